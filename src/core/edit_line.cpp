@@ -1,0 +1,115 @@
+#include "core/edit_line.h"
+
+#include "core/editor_state.h"
+#include "core/screen.h"
+#include "platform/console.h"
+
+namespace quill {
+
+namespace {
+
+void RefuseBeep() { Con().Beep(330, 50); }
+
+bool InCodeAtCursor() { return !InCommentOrString(ed.EditBuf.All(), ed.CursorCol); }
+
+// Fills NUL cells from..to with spaces, leaving other cells alone.
+void FillNuls(int from, int to) {
+  for (int i = from; i <= to; ++i)
+    if (ed.EditBuf[i] == 0) ed.EditBuf[i] = ' ';
+}
+
+}  // namespace
+
+bool InCommentOrString(std::string_view s, int col) {
+  if (!ed.AdjustOn) return true;
+  if (col < 1) return false;
+  int quotes = 0;
+  for (int i = 1; i <= col && i <= static_cast<int>(s.size()); ++i) {
+    char c = s[i - 1];
+    if (c == ';') return true;
+    if (c == '\'') ++quotes;
+  }
+  return quotes % 2 == 1;
+}
+
+void InsertChar() {
+  uint8_t last = ed.EditBuf[80];
+  if (last != 0 && last != ' ') {
+    ed.RoomFlag = false;
+    return;
+  }
+  for (int i = 80; i > ed.CursorCol; --i) ed.EditBuf[i] = ed.EditBuf[i - 1];
+  ed.EditBuf[ed.CursorCol] = ed.LastKey;
+  ed.LastKey = last;
+}
+
+void TypeChar(uint8_t key) {
+  if (!ed.RoomFlag) {
+    RefuseBeep();
+    return;
+  }
+  if (ed.PromptMode != 0 || !InCodeAtCursor() || key == ';' || key == '\'') {
+    ed.LastKey = key;
+    InsertChar();
+  } else {
+    ed.EditBuf[ed.CursorCol] = key;
+  }
+  if (ed.CursorCol < 80 && ed.RoomFlag) {
+    ++ed.CursorCol;
+  } else {
+    ed.RoomFlag = false;
+    RefuseBeep();
+  }
+}
+
+void TabToStop() {
+  if (ed.CursorCol == 80) RefuseBeep();
+  if (ed.PromptMode != 0) return;
+  if (!InCodeAtCursor() && ed.RoomFlag && ed.CursorCol < 80) {
+    ed.LastKey = ' ';
+    InsertChar();
+    ++ed.CursorCol;
+  }
+  if (!InCodeAtCursor()) return;
+  int c = ed.CursorCol;
+  if (c > ed.OperandEnd && c < 80) {
+    ed.EditBuf[c] = ' ';
+    ++ed.CursorCol;
+  } else if (c > ed.InstrEnd && c <= ed.OperandEnd) {
+    FillNuls(c, ed.OperandEnd);
+    ed.CursorCol = ed.OperandEnd + 1;
+  } else if (c > ed.LabelEnd && c <= ed.InstrEnd) {
+    FillNuls(c, ed.InstrEnd);
+    ed.CursorCol = ed.InstrEnd + 1;
+  } else if (c <= ed.LabelEnd) {
+    FillNuls(c, ed.LabelEnd);
+    ed.CursorCol = ed.LabelEnd + 1;
+  }
+}
+
+void BackspaceChar() {
+  if (ed.CursorCol <= ed.MinCol) return;
+  for (int i = ed.CursorCol; i <= 80; ++i) ed.EditBuf[i - 1] = ed.EditBuf[i];
+  ed.EditBuf[80] = 0;
+  --ed.CursorCol;
+  ed.RoomFlag = true;
+}
+
+void DeleteChar() {
+  if (ed.CursorCol < ed.MinCol) return;
+  for (int i = ed.CursorCol + 1; i <= 80; ++i) ed.EditBuf[i - 1] = ed.EditBuf[i];
+  ed.EditBuf[80] = 0;
+  ed.RoomFlag = true;
+}
+
+void ClearEditLine() {
+  ed.RoomFlag = true;
+  ed.EditBuf.Clear();
+  ed.CursorCol = 1;
+  DrawEditLine();
+  ShowStatusBar();
+  ed.PromptMode = 0;
+  ed.MinCol = 1;
+}
+
+}  // namespace quill

@@ -1,0 +1,25 @@
+#include "core/editor_state.h"
+
+#include "asm/instr_db.h"
+
+namespace quill {
+
+EditorState ed;
+
+std::string LineBuf::Text() const {
+  std::string s;
+  for (int i = 1; i <= 80 && cell[i] != 0; ++i) s.push_back(static_cast<char>(cell[i]));
+  return s;
+}
+
+void ResetEditorState() {
+  FreeNameList(ed.InstrList);
+  ed = EditorState{};
+}
+
+std::string Cut255(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+}  // namespace quill

@@ -1,0 +1,189 @@
+#include "core/main_loop.h"
+
+#include "asm/adjust.h"
+#include "commands/blocks.h"
+#include "commands/file_commands.h"
+#include "commands/prompt.h"
+#include "commands/search.h"
+#include "core/document.h"
+#include "core/edit_line.h"
+#include "core/editor_state.h"
+#include "core/screen.h"
+#include "external/startup.h"
+#include "external/tools.h"
+#include "platform/console.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kRed = 4, kWhite = 15;
+
+void CtrlKey(uint8_t code) {
+  switch (code) {
+    case 2: MarkBlockBegin(); break;
+    case 11: MarkBlockEnd(); break;
+    case 21: ConvertBlock(); break;
+    case 3: PasteBlock(); break;
+    case 24: MoveBlock(); break;
+    case 4: DeleteBlock(false); break;
+    case 25: DeleteLine(); break;
+    default: break;  // Ctrl+M (Enter) and the rest do nothing
+  }
+}
+
+void ExtendedKey(uint8_t scan) {
+  switch (scan) {
+    case 72: LineUp(); break;
+    case 80: LineDown(); break;
+    case 75: CursorLeft(); break;
+    case 77: CursorRight(); break;
+    case 71: CursorHome(); break;
+    case 79: CursorEnd(); break;
+    case 73: PageUp(); break;
+    case 81: PageDown(); break;
+    case 83: DeleteChar(); break;
+    case 17: ChngIOmode(); break;
+    case 120: FetchLine(); break;
+    case 16: ClearEditLine(); break;
+    case 46: ChngColums(); break;
+    case 22: ConverText(1, ed.LineCount); break;
+    case 38: LoadPrompt(); break;
+    case 31: SavePrompt(); break;
+    case 30: ChangeDirPrompt(); break;
+    case 49: ClearText(); break;
+    case 19: SearchPrompt(); break;
+    case 20: AsmPrompt(); break;
+    case 23: LinkPrompt(); break;
+    case 32: DebugPrompt(); break;
+    case 18: ExecPrompt(); break;
+    case 45: ExitProgram(); break;
+    case 59: ShowHelp(); break;
+    case 68: MenuBar(); break;
+    default: break;  // no sound
+  }
+}
+
+void PlainKey(uint8_t code) {
+  switch (code) {
+    case 9: TabToStop(); break;
+    case 13: AcceptLine(); break;
+    case 8: BackspaceChar(); break;
+    default:
+      if (code >= 32) {
+        TypeChar(code);
+      } else {
+        Con().Beep(330, 50);
+      }
+  }
+}
+
+}  // namespace
+
+void MainLoopStep() {
+  DrawEditLine();
+  do {
+    ShowClock();
+    ShowPosition();
+  } while (!Con().IdleWait());
+  const bool ctrl = Con().CtrlHeld();
+  ed.LastKey = Con().ReadKey();
+  if (ctrl) {
+    CtrlKey(ed.LastKey);
+  } else if (ed.LastKey == 0) {
+    ed.LastKey = Con().ReadKey();
+    ExtendedKey(ed.LastKey);
+  } else {
+    PlainKey(ed.LastKey);
+  }
+}
+
+void MainLoop() {
+  for (;;) MainLoopStep();
+}
+
+void WaitKey() {
+  do {
+    ShowClock();
+  } while (!Con().IdleWait());
+  ed.LastKey = Con().ReadKey();
+  if (ed.LastKey == 0) ed.LastKey = Con().ReadKey();
+}
+
+std::string TwoDigits(unsigned n) {
+  std::string s = std::to_string(n);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+void ShowPosition() {
+  Console& c = Con();
+  c.SetForeground(kRed);
+  c.MoveCursor(64, 1);
+  c.Write(std::to_string(ed.CurLine) + ":" + std::to_string(ed.CursorCol) + "  ");
+  c.SetForeground(kWhite);
+}
+
+void ShowClock() {
+  Console& c = Con();
+  c.SetForeground(kWhite);
+  auto [hour, minute] = c.timeOfDay();
+  c.MoveCursor(76, 1);
+  c.Write(std::to_string(hour) + ":" + TwoDigits(static_cast<unsigned>(minute)));
+}
+
+void CursorLeft() {
+  if (ed.CursorCol <= ed.MinCol) return;
+  --ed.CursorCol;
+  if (!InCommentOrString(ed.EditBuf.All(), ed.CursorCol)) ed.RoomFlag = true;
+}
+
+void CursorRight() {
+  if (ed.CursorCol < 80 && ed.EditBuf[ed.CursorCol] != 0) ++ed.CursorCol;
+}
+
+void CursorHome() {
+  ed.CursorCol = ed.MinCol;
+  if (ed.EditBuf[ed.CursorCol] != ';') ed.RoomFlag = true;
+}
+
+void CursorEnd() {
+  int last = 0;
+  for (int i = 1; i <= 80; ++i)
+    if (ed.EditBuf[i] >= 32) last = i;
+  ed.CursorCol = static_cast<uint8_t>(last == 80 ? 80 : last + 1);
+}
+
+void LineUp() {
+  if (ed.CurLine <= 1) return;
+  --ed.CurLine;
+  RedrawText(3);
+}
+
+void LineDown() {
+  if (ed.CurLine >= ed.LineCount) return;
+  ++ed.CurLine;
+  RedrawText(2);
+}
+
+void PageDown() {
+  if (ed.CurLine == ed.LineCount) return;
+  for (int i = 0; i < 20; ++i)
+    if (ed.CurLine < ed.LineCount) ++ed.CurLine;
+  RedrawText(1);
+}
+
+void PageUp() {
+  if (ed.CurLine == 1) return;
+  for (int i = 0; i < 20; ++i)
+    if (ed.CurLine > 1) --ed.CurLine;
+  RedrawText(1);
+}
+
+void ChngIOmode() {
+  ed.ReplaceMode = !ed.ReplaceMode;
+  ShowModeLetter();
+}
+
+}  // namespace quill

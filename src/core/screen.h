@@ -1,0 +1,25 @@
+// The screen layout and everything that paints the document: status line,
+// rules, the text area with the current line on row 13, and the edit line.
+#pragma once
+
+#include <string_view>
+
+namespace quill {
+
+constexpr int kStatusRow = 1, kBarRow = 13, kEditRow = 25;
+constexpr int kTextTop = 3, kTextBottom = 23;
+
+void ClearStatusLine();
+void ShowStatusBar();
+void ShowModeLetter();
+void PaintFrame();
+// Mode 1 repaints everything; mode 2 follows a move down by one line, mode 3
+// a move up by one.
+void RedrawText(int mode);
+// Pre: the cursor stands in column 1 of row.
+void PaintLine(std::string_view text, int row);
+void PutLastColumn(uint8_t ch);
+void DrawEditLine();
+void RestoreScreen();
+
+}  // namespace quill

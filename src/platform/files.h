@@ -1,0 +1,95 @@
+// Text files as the editor reads and writes them, over POSIX file
+// descriptors with large buffers.
+//
+// Reading rules shared by every reader: a line ends at CR, and one LF right
+// after that CR belongs to the line end; a lone LF also ends a line (Linux
+// text files); a Ctrl-Z (26) or the physical end ends the text; every other
+// byte, NUL included, is content. A reader takes a line through a buffer of
+// fixed size and skips the rest of a longer line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+constexpr uint8_t kCtrlZ = 26;
+
+// Ends the program at once after a file failure that no command handles: the
+// terminal is restored, one line names the error and the file, and the exit
+// code is the error number.
+[[noreturn]] void FatalIoStop(int err, const std::string& file);
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // False (errno kept) when the file cannot be opened for reading; a
+  // directory cannot.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // At the physical end, or the next byte is a Ctrl-Z.
+  bool Eof();
+  // The next line, cut to max characters; the rest of the line and its end
+  // are consumed. At the end of the text it gives an empty line.
+  std::string ReadLine(size_t max);
+  // Same, into a caller's buffer to spare allocations on hot paths.
+  void ReadLineInto(std::string& out, size_t max);
+  void SkipLine();
+  // Skips n lines (fewer when the text ends first).
+  void SkipLines(int64_t n);
+  // Consumes the next byte of the current line, or returns -1 at a line
+  // end, Ctrl-Z or the physical end (none of which is consumed).
+  int GetLineChar();
+  const std::string& path() const { return path_; }
+
+ private:
+  bool Fill();  // false at the physical end
+  int Peek();   // -1 at the physical end
+
+  int fd_ = -1;
+  std::string path_;
+  std::vector<char> buf_;
+  size_t pos_ = 0, len_ = 0;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates or truncates; false (errno kept) when it cannot.
+  bool Create(const std::string& path);
+  void Write(std::string_view s);
+  void Put(uint8_t c);
+  void WriteLine(std::string_view s) {  // followed by CR LF
+    Write(s);
+    Write("\r\n");
+  }
+  // Flushes and closes; a failure takes the fatal I/O stop. With sync the
+  // data reaches the disk before the call returns.
+  void Close(bool sync = false);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void FlushBuf();
+
+  int fd_ = -1;
+  std::string path_;
+  std::string buf_;
+};
+
+// Erases a file; a failure other than "no such file" is fatal.
+void EraseFile(const std::string& path);
+
+}  // namespace quill

@@ -1,0 +1,16 @@
+// Errors, questions, progress notes and the help viewer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+std::string ErrorMessage(unsigned code);
+void ShowError(uint8_t code);
+bool Confirm(std::string_view what);
+void ShowMessage(std::string_view text);
+void ShowHelp();
+
+}  // namespace quill

@@ -1,0 +1,8 @@
+#include "ui/pickers.h"
+
+namespace quill {
+
+void FilePicker() {}
+void DirPicker() {}
+
+}  // namespace quill

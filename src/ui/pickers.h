@@ -1,0 +1,9 @@
+// The file and directory pickers.
+#pragma once
+
+namespace quill {
+
+void FilePicker();
+void DirPicker();
+
+}  // namespace quill
