@@ -103,7 +103,10 @@ void PaintLine(std::string_view text, int row) {
       ++p;
     }
     if (b[p] == kTab) b[p] = ' ';
-    if (b[p] != 0 && p != 80) token.push_back(static_cast<char>(b[p]));
+    // Column 80 of the edit line is written apart, without wrapping; on the
+    // text rows a blank there is painted like any other, so that no stale
+    // cell survives a scrolling repaint.
+    if (b[p] != 0 && (p != 80 || row != kEditRow)) token.push_back(static_cast<char>(b[p]));
     C().SetForeground(row != kBarRow && IsInstruction(lineWithNul, p) ? kGreen : kWhite);
     C().WriteRaw(token);
     if (row == kEditRow && p == 80) PutLastColumn(b[80]);

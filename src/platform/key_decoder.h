@@ -39,10 +39,9 @@ class KeyDecoder {
   int64_t NextDeadline() const;
 
  private:
-  // Decodes the front of pending_ into keys_ and returns the bytes used;
-  // 0 when they begin a sequence not yet complete. Once timedOut, no more
-  // bytes are coming, so it always uses at least one.
-  size_t DecodeOne(bool timedOut);
+  // Each decodes the front of s into keys_ and returns the bytes used: 0
+  // when they begin a sequence not yet complete. Once timedOut no more bytes
+  // are coming, so they use at least one.
   size_t DecodeEscape(std::string_view s, bool timedOut);
   size_t DecodeCsi(std::string_view s, bool timedOut);
   size_t DecodeSs3(std::string_view s, bool timedOut);

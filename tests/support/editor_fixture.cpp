@@ -30,6 +30,19 @@ std::string MakeTempDir() {
   return std::string(made) + "/";
 }
 
+std::string DiffScreens(const ScreenCells& a, const ScreenCells& b) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int i = 0; i < kCols * kRows && shown < 12; ++i) {
+    if (a[i] == b[i]) continue;
+    ++shown;
+    out << "(" << i % kCols + 1 << "," << i / kCols + 1 << "): '" << a[i].ch << "'/"
+        << std::hex << int(a[i].attr) << " vs '" << b[i].ch << "'/" << int(b[i].attr) << std::dec
+        << "\n";
+  }
+  return out.str();
+}
+
 void RemoveTree(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

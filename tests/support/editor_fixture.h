@@ -17,6 +17,8 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // A new empty directory under the system's temporary directory, ending in "/".
 std::string MakeTempDir();
+// The cells where two screens differ, for failure messages; empty when equal.
+std::string DiffScreens(const ScreenCells& a, const ScreenCells& b);
 void RemoveTree(const std::string& dir);
 
 class EditorTest : public ::testing::Test {

@@ -1,0 +1,200 @@
+#include "core/document.h"
+
+#include <unistd.h>
+
+#include "core/edit_line.h"
+#include "core/main_loop.h"
+#include "support/editor_fixture.h"
+
+namespace quill::testing {
+namespace {
+
+using DocumentTest = EditorTest;
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  int lines;
+  std::string rewritten;  // WorkFile after a rewrite that keeps every line
+};
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+TEST_F(DocumentTest, ReadingRules) {
+  const ReadCase cases[] = {
+      {"empty", "", 1, "\r\n"},
+      {"A CR LF", "A\r\n", 1, "A\r\n"},
+      {"A CR LF B", "A\r\nB", 2, "A\r\nB\r\n"},
+      {"A CR LF B ^Z", "A\r\nB\x1a", 2, "A\r\nB\r\n"},
+      {"two ends", "A\r\n\r\n", 2, "A\r\n\r\n"},
+      {"CR LF ^Z", "\r\n\x1a", 1, "\r\n"},
+      {"lone CR", "A\rB\r", 2, "A\r\nB\r\n"},
+      {"lone LF", "A\nB\n", 2, "A\r\nB\r\n"},
+      {"LF CR", "A\n\rB", 3, "A\r\n\r\nB\r\n"},
+      {"NUL is content", std::string("A\0B\r\n", 5), 1, std::string("A\0B\r\n", 5)},
+      {"^Z in the middle", "A\r\nB\x1a" "C\r\nD\r\n", 2, "A\r\nB\r\n"},
+      {"80", Repeat('x', 80) + "\r\n", 1, Repeat('x', 80) + "\r\n"},
+      {"81", Repeat('x', 81) + "\r\n", 1, Repeat('x', 81) + "\r\n"},
+      {"255", Repeat('x', 255) + "\r\n", 1, Repeat('x', 255) + "\r\n"},
+      {"256 is cut", Repeat('x', 256) + "\r\nB", 2, Repeat('x', 255) + "\r\nB\r\n"},
+      {"100000 is cut", Repeat('y', 100000) + "\r\nB", 2, Repeat('y', 255) + "\r\nB\r\n"},
+  };
+  for (const auto& tc : cases) {
+    SetDocument(tc.bytes);
+    EXPECT_EQ(ed.LineCount, tc.lines) << tc.name;
+    // Replace line 1 by itself: every other line is copied through.
+    FetchLine();
+    ed.AdjustOn = false;
+    TextReader wf;
+    OpenWorkFile(wf);
+    ed.CommitText = wf.ReadLine(kLineMax);
+    wf.Close();
+    RewriteDocument(3);
+    EXPECT_EQ(WorkFileBytes(), tc.rewritten) << tc.name;
+    EXPECT_EQ(ed.LineCount, tc.lines) << tc.name;
+  }
+  EXPECT_EQ(access(ScratchFilePath().c_str(), F_OK), -1);
+}
+
+TEST_F(DocumentTest, FetchLineTakesEightyCharactersAndKeepsTabs) {
+  SetDocument("first\r\n" + Repeat('a', 79) + "\tbcdef\r\n");
+  ed.CurLine = 2;
+  ed.PromptMode = 3;
+  ed.MinCol = 21;
+  FetchLine();
+  EXPECT_EQ(ed.EditBuf.All(), Repeat('a', 79) + "\t");
+  EXPECT_EQ(ed.LastKey, '\t');
+  EXPECT_TRUE(ed.ReplaceMode);
+  EXPECT_EQ(ed.PromptMode, 0);
+  EXPECT_EQ(ed.MinCol, 1);
+  EXPECT_EQ(Row(1).substr(59, 1), "O");
+  ed.AdjustOn = false;
+  StoreEditLine();  // the replace shortens the line to what was fetched
+  EXPECT_EQ(WorkFileBytes(), "first\r\n" + Repeat('a', 79) + "\t\r\n");
+  EXPECT_FALSE(ed.ReplaceMode);
+}
+
+TEST_F(DocumentTest, CommitInsertsAfterOrReplacesTheCurrentLine) {
+  ed.AdjustOn = false;
+  Type("abc  \r");
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "\r\nabc\r\n");
+  EXPECT_EQ(ed.CurLine, 2);
+  EXPECT_EQ(ed.LineCount, 2);
+  EXPECT_EQ(ed.CursorCol, 1);
+  EXPECT_EQ(EditText(), "");
+  EXPECT_EQ(RowTrim(13), "abc");
+
+  SetDocument("");
+  Ext(17);  // Alt+W: the next commit replaces
+  Type("x\r");
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "x\r\n");
+  EXPECT_EQ(ed.CurLine, 1);
+  EXPECT_EQ(ed.LineCount, 1);
+
+  Type("\r");  // an empty line is inserted too
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "x\r\n\r\n");
+}
+
+TEST_F(DocumentTest, TrimCommitDropsOnlyTrailingBlanks) {
+  for (auto [in, out] : {std::pair<std::string, std::string>{"a b  ", "a b"},
+                         {"\t ", "\t"},
+                         {"", ""},
+                         {Repeat(' ', 80), ""}}) {
+    ed.CommitBuf.Clear();
+    for (int i = 1; i <= 80; ++i) ed.CommitBuf[i] = ' ';
+    for (size_t i = 0; i < in.size(); ++i) ed.CommitBuf[static_cast<int>(i) + 1] = in[i];
+    TrimCommit();
+    EXPECT_EQ(ed.CommitText, out);
+  }
+}
+
+struct ShiftCase {
+  int kind;
+  LineNo cur;
+  LineNo begin, end;
+  LineNo expBegin, expEnd, expCur;
+};
+
+TEST_F(DocumentTest, BlockMarksFollowTheirLines) {
+  const ShiftCase cases[] = {
+      {1, 3, 5, 8, 4, 7, 3},   {1, 6, 5, 8, 5, 7, 6},   {1, 9, 5, 8, 5, 8, 9},
+      {1, 5, 5, 5, 5, 4, 5},   {1, 12, 5, 8, 5, 8, 11},  // the last line goes: CurLine up
+      {2, 8, 5, 8, 5, 9, 9},   {2, 4, 5, 8, 6, 9, 5},   {2, 9, 5, 8, 5, 8, 10},
+      {2, 3, 1, 0, 1, 0, 4},   {3, 6, 5, 8, 5, 8, 6},   {1, 3, 1, 0, 1, 0, 3},
+  };
+  for (const auto& tc : cases) {
+    SetNumberedDocument(12);
+    ed.CurLine = tc.cur;
+    ed.BlockBegin = tc.begin;
+    ed.BlockEnd = tc.end;
+    ed.CommitText = "new";
+    RewriteDocument(tc.kind);
+    EXPECT_EQ(ed.BlockBegin, tc.expBegin) << tc.kind << " at " << tc.cur;
+    EXPECT_EQ(ed.BlockEnd, tc.expEnd) << tc.kind << " at " << tc.cur;
+    EXPECT_EQ(ed.CurLine, tc.expCur) << tc.kind << " at " << tc.cur;
+    EXPECT_EQ(ed.LineCount, tc.kind == 1 ? 11 : tc.kind == 2 ? 13 : 12);
+  }
+}
+
+TEST_F(DocumentTest, DeleteLine) {
+  SetDocument("only\r\n");
+  DeleteLine();
+  EXPECT_EQ(WorkFileBytes(), "only\r\n");
+  SetDocument("a\r\nb\r\nc");
+  ed.CurLine = 3;
+  Ctrl(25);
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "a\r\nb\r\n");
+  EXPECT_EQ(ed.CurLine, 2);
+  EXPECT_EQ(RowTrim(13), "b");
+}
+
+TEST_F(DocumentTest, ARewriteWithWorkFileGoneShowsError24AndChangesNothing) {
+  SetNumberedDocument(3);
+  ed.CurLine = 2;
+  RedrawText(1);
+  ScreenCells before = Con().cells();
+  unlink(ed.WorkFilePath.c_str());
+  ed.CommitText = "x";
+  keys.PushText("k");  // dismisses the message
+  RewriteDocument(2);
+  EXPECT_EQ(ed.LineCount, 3);
+  EXPECT_EQ(ed.CurLine, 2);
+  EXPECT_EQ(keys.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}}));
+  EXPECT_EQ(access(ed.WorkFilePath.c_str(), F_OK), -1);  // not recreated empty
+  EXPECT_EQ(DiffScreens(before, Con().cells()), "");
+}
+
+TEST_F(DocumentTest, ARepaintWithWorkFileGoneIsAFatalStop) {
+  SetNumberedDocument(3);
+  unlink(ed.WorkFilePath.c_str());
+  EXPECT_EXIT(LineDown(), ::testing::ExitedWithCode(ENOENT), "I/O error 2");
+}
+
+TEST_F(DocumentTest, MovesThroughTheDocument) {
+  SetNumberedDocument(12);
+  ed.CurLine = 5;
+  Ext(81);
+  RunKeys();
+  EXPECT_EQ(ed.CurLine, 12);
+  Ext(81);
+  Ext(80);
+  RunKeys();
+  EXPECT_EQ(ed.CurLine, 12);
+  SetNumberedDocument(100);
+  Ext(73);  // nothing above line 1
+  Ext(72);
+  Ext(81);
+  RunKeys();
+  EXPECT_EQ(ed.CurLine, 21);
+  Ext(73);
+  RunKeys();
+  EXPECT_EQ(ed.CurLine, 1);
+  EXPECT_TRUE(keys.beeps.empty());
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,4 +1,0 @@
-#include "support/editor_fixture.h"
-namespace quill::testing {
-TEST_F(EditorTest, Smoke) { EXPECT_EQ(Row(2), std::string(80, '~')); }
-}
