@@ -36,6 +36,7 @@ bool ScriptedBackend::WaitKeyOrTimeout(int) {
 
 KeyEvent ScriptedBackend::ReadKey() {
   if (keys_.empty()) throw ScriptExhausted{};
+  seen.push_back(flushed);
   KeyEvent k = keys_.front();
   keys_.pop_front();
   return k;

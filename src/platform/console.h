@@ -80,6 +80,7 @@ class ScriptedBackend : public Backend {
 
   std::vector<BeepRec> beeps;
   ScreenCells flushed{};
+  std::vector<ScreenCells> seen;  // the screen as each key was read
   int flushes = 0, suspends = 0, resumes = 0;
   long pausedMs = 0;
 

@@ -4,6 +4,7 @@
 
 #include "core/edit_line.h"
 #include "core/main_loop.h"
+#include "core/screen.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {
