@@ -5,6 +5,7 @@
 
 #include "asm/adjust.h"
 #include "core/edit_line.h"
+#include "core/line_index.h"
 #include "core/screen.h"
 #include "ui/messages.h"
 
@@ -17,12 +18,8 @@ void OpenWorkFile(TextReader& wf) {
 }
 
 void CountLines(TextReader& wf) {
-  LineNo n = 1;
-  do {
-    wf.SkipLine();
-    ++n;
-  } while (!wf.Eof());
-  ed.LineCount = n - 1;
+  // At least one line is read, so an empty file counts one.
+  ed.LineCount = wf.Eof() ? 1 : static_cast<LineNo>(wf.SkipLines(INT64_MAX));
 }
 
 void FetchLine() {
@@ -35,7 +32,7 @@ void FetchLine() {
   ed.EditBuf.Clear();
   TextReader wf;
   OpenWorkFile(wf);
-  wf.SkipLines(ed.CurLine - 1);
+  SeekLine(wf, ed.CurLine);
   for (int i = 1; i <= 80; ++i) {
     int c = wf.GetLineChar();
     if (c < 0) break;
@@ -46,29 +43,40 @@ void FetchLine() {
 }
 
 void RewriteDocument(int kind) {
-  const std::string scratch = ScratchFilePath();
-  TextWriter out;
-  if (!out.Create(scratch)) FatalIoStop(errno, scratch);
   TextReader wf;
   if (!wf.Open(ed.WorkFilePath)) {
-    out.Close();
-    EraseFile(scratch);
     ShowError(24);
     return;
   }
-  std::string line;
-  line.reserve(kLineMax);
-  // Lines before CurLine; a document that ends early still gets them, empty.
-  for (LineNo i = 1; i < ed.CurLine; ++i) {
-    wf.ReadLineInto(line, kLineMax);
-    out.WriteLine(line);
-  }
-  wf.ReadLineInto(line, kLineMax);
-  if (kind == 2) out.WriteLine(line);
-  if (kind == 2 || kind == 3) out.WriteLine(ed.CommitText);
-  while (!wf.Eof()) {
-    wf.ReadLineInto(line, kLineMax);
-    out.WriteLine(line);
+  const bool exact = KnownWellFormed(wf);  // asked before the scratch file counts as a write
+  const std::string scratch = ScratchFilePath();
+  TextWriter out;
+  if (!out.Create(scratch)) FatalIoStop(errno, scratch);
+  const bool cleanCommit = kind == 1 || ed.CommitText.find_first_of("\r\n\x1a") == std::string::npos;
+  int64_t byteDelta = 0;
+  if (exact) {
+    // The file is in the written form already: its bytes go across as they
+    // stand, around the one line that changes.
+    SeekLine(wf, ed.CurLine);
+    const int64_t lineStart = wf.Tell();
+    SeekLine(wf, ed.CurLine + 1);
+    const int64_t nextStart = wf.Tell();
+    const int64_t size = wf.stamp().size;
+    out.CopyRange(wf.fd(), 0, lineStart);
+    if (kind == 2) out.CopyRange(wf.fd(), lineStart, nextStart - lineStart);
+    if (kind == 2 || kind == 3) out.WriteLine(ed.CommitText);
+    byteDelta = out.written() - nextStart;
+    out.CopyRange(wf.fd(), nextStart, size - nextStart);
+  } else {
+    // Lines before CurLine; a document that ends early still gets them, empty.
+    wf.CopyLines(out, ed.CurLine - 1, kLineMax);
+    if (kind == 2) {
+      wf.CopyLines(out, 1, kLineMax);
+    } else {
+      wf.SkipLine();
+    }
+    if (kind == 2 || kind == 3) out.WriteLine(ed.CommitText);
+    wf.CopyRest(out, kLineMax);
   }
   wf.Close();
   out.Close();
@@ -76,6 +84,7 @@ void RewriteDocument(int kind) {
   // any moment leaves one of them whole.
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
+  NoteRewrite(kind, ed.CurLine, byteDelta, exact, cleanCommit);
 
   if (kind == 1) {
     --ed.LineCount;

@@ -1,6 +1,7 @@
 #include "core/editor_state.h"
 
 #include "asm/instr_db.h"
+#include "core/line_index.h"
 
 namespace quill {
 
@@ -15,6 +16,7 @@ std::string LineBuf::Text() const {
 void ResetEditorState() {
   FreeNameList(ed.InstrList);
   ed = EditorState{};
+  ForgetLineIndex();
 }
 
 std::string Cut255(std::string s) {

@@ -6,6 +6,7 @@
 #include "asm/instr_db.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
 #include "core/main_loop.h"
 #include "platform/console.h"
 
@@ -128,7 +129,7 @@ void RedrawText(int mode) {
   } else {
     s = kTextTop, skip = ed.CurLine - 11;
   }
-  wf.SkipLines(skip);
+  SeekLine(wf, skip + 1);
 
   std::string line;
   auto readAndPaint = [&](int row) {

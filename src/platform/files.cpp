@@ -10,12 +10,86 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/console.h"
 
 namespace quill {
 
 namespace {
-constexpr size_t kBufSize = 1 << 16;
+
+constexpr size_t kBufSize = 1 << 18;
+constexpr size_t kBlock = 64;
+
+// Where the CR, LF and Ctrl-Z bytes of a 64-byte block stand, one bit each.
+struct BlockMasks {
+  uint64_t cr, lf, z;
+};
+
+inline BlockMasks Classify(const char* p) {
+  BlockMasks m{0, 0, 0};
+#if defined(__SSE2__)
+  const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n'), vz = _mm_set1_epi8(26);
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const int shift = 16 * i;
+    m.cr |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr)))) << shift;
+    m.lf |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlf)))) << shift;
+    m.z |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vz)))) << shift;
+  }
+#else
+  for (size_t i = 0; i < kBlock; ++i) {
+    const uint64_t bit = uint64_t(1) << i;
+    if (p[i] == '\r') m.cr |= bit;
+    if (p[i] == '\n') m.lf |= bit;
+    if (p[i] == kCtrlZ) m.z |= bit;
+  }
+#endif
+  return m;
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t writeGeneration = 0;
+
+// Buffers are handed round rather than allocated per file: a large
+// allocation costs a map, page faults and an unmap every time.
+std::vector<char*>& FreeBuffers() {
+  static std::vector<char*> free;
+  return free;
+}
+
+char* TakeBuffer() {
+  auto& free = FreeBuffers();
+  if (free.empty()) return new char[kBufSize];
+  char* b = free.back();
+  free.pop_back();
+  return b;
+}
+
+void GiveBuffer(char* b) {
+  if (!b) return;
+  auto& free = FreeBuffers();
+  if (free.size() < 4) {
+    free.push_back(b);
+  } else {
+    delete[] b;
+  }
+}
+
+}  // namespace
+
+uint64_t WriteGeneration() { return writeGeneration; }
+
+bool StampOf(const std::string& path, FileStamp& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  return true;
 }
 
 void FatalIoStop(int err, const std::string& file) {
@@ -25,7 +99,10 @@ void FatalIoStop(int err, const std::string& file) {
   std::_Exit(err != 0 ? err : 1);
 }
 
-TextReader::~TextReader() { Close(); }
+TextReader::~TextReader() {
+  Close();
+  GiveBuffer(buf_);
+}
 
 bool TextReader::Open(const std::string& path) {
   Close();
@@ -40,9 +117,17 @@ bool TextReader::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  buf_.resize(kBufSize);
+  stamp_ = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  if (!buf_) buf_ = TakeBuffer();
   pos_ = len_ = 0;
+  fileOff_ = 0;
   return true;
+}
+
+void TextReader::Seek(int64_t offset) {
+  if (::lseek(fd_, offset, SEEK_SET) < 0) FatalIoStop(errno, path_);
+  pos_ = len_ = 0;
+  fileOff_ = offset;
 }
 
 void TextReader::Close() {
@@ -55,11 +140,12 @@ bool TextReader::Fill() {
   if (pos_ < len_) return true;
   if (fd_ < 0) return false;
   for (;;) {
-    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    ssize_t n = ::read(fd_, buf_, kBufSize);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FatalIoStop(errno, path_);
     pos_ = 0;
     len_ = static_cast<size_t>(n);
+    fileOff_ += n;
     return n > 0;
   }
 }
@@ -83,8 +169,8 @@ void TextReader::ReadLineInto(std::string& out, size_t max) {
   for (;;) {
     if (!Fill()) return;
     // Scan the buffered bytes for the end of the line in one go.
-    const char* start = buf_.data() + pos_;
-    const char* end = buf_.data() + len_;
+    const char* start = buf_ + pos_;
+    const char* end = buf_ + len_;
     const char* p = start;
     while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
     size_t take = static_cast<size_t>(p - start);
@@ -108,8 +194,8 @@ std::string TextReader::ReadLine(size_t max) {
 void TextReader::SkipLine() {
   for (;;) {
     if (!Fill()) return;
-    const char* start = buf_.data() + pos_;
-    const char* end = buf_.data() + len_;
+    const char* start = buf_ + pos_;
+    const char* end = buf_ + len_;
     const char* p = start;
     while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
     pos_ += static_cast<size_t>(p - start);
@@ -121,12 +207,99 @@ void TextReader::SkipLine() {
   }
 }
 
-void TextReader::SkipLines(int64_t n) {
-  for (int64_t i = 0; i < n && !Eof(); ++i) SkipLine();
+int64_t TextReader::SkipLines(int64_t n) {
+  int64_t done = 0;
+  while (done < n && !Eof()) {
+    // Whole blocks that end fewer lines than are left go in one step. A block
+    // ending in CR is left to the line reader, which pairs it with its LF.
+    while (len_ - pos_ >= kBlock) {
+      BlockMasks m = Classify(buf_ + pos_);
+      if (m.z || (m.cr >> 63)) break;
+      int64_t ends = __builtin_popcountll(m.cr) + __builtin_popcountll(m.lf & ~(m.cr << 1));
+      if (done + ends >= n) break;
+      done += ends;
+      pos_ += kBlock;
+    }
+    if (done < n && !Eof()) {
+      SkipLine();
+      ++done;
+    }
+  }
+  return done;
+}
+
+void TextReader::CopyLineTail(TextWriter& out, size_t max, size_t col) {
+  for (;;) {
+    if (!Fill()) break;
+    const char* start = buf_ + pos_;
+    const char* end = buf_ + len_;
+    const char* p = start;
+    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+    size_t take = static_cast<size_t>(p - start);
+    if (col < max) out.Write(std::string_view(start, std::min(take, max - col)));
+    col += take;
+    pos_ += take;
+    if (p == end) continue;
+    if (*p != kCtrlZ) {
+      ++pos_;
+      if (*p == '\r' && Peek() == '\n') ++pos_;
+    }
+    break;
+  }
+  out.Write("\r\n");
+}
+
+void TextReader::CopyLinesImpl(TextWriter& out, int64_t n, size_t max, bool untilEof) {
+  int64_t done = 0;
+  size_t col = 0;  // characters of the current line already written
+  while (done < n && !(untilEof && col == 0 && Eof())) {
+    // A block already in the written form (CR LF line ends, no Ctrl-Z, no
+    // line longer than max) is copied as it stands.
+    size_t runStart = pos_;
+    while (len_ - pos_ >= kBlock) {
+      const char* b = buf_ + pos_;
+      BlockMasks m = Classify(b);
+      if (m.z || m.lf != (m.cr << 1) || (m.cr >> 63)) break;
+      int64_t ends = __builtin_popcountll(m.lf);
+      if (done + ends >= n) break;
+      size_t c = col;
+      bool fits = true;
+      int last = -1;
+      for (uint64_t lf = m.lf; lf; lf &= lf - 1) {
+        int q = __builtin_ctzll(lf);
+        if (c + static_cast<size_t>(q - 2 - last) > max) {
+          fits = false;
+          break;
+        }
+        c = 0;
+        last = q;
+      }
+      c += static_cast<size_t>(63 - last);
+      if (!fits || c > max) break;
+      col = c;
+      done += ends;
+      pos_ += kBlock;
+    }
+    if (pos_ > runStart) out.Write(std::string_view(buf_ + runStart, pos_ - runStart));
+    if (done < n && !(untilEof && col == 0 && Eof())) {
+      CopyLineTail(out, max, col);
+      col = 0;
+      ++done;
+    }
+  }
+}
+
+void TextReader::CopyLines(TextWriter& out, int64_t n, size_t max) {
+  CopyLinesImpl(out, n, max, false);
+}
+
+void TextReader::CopyRest(TextWriter& out, size_t max) {
+  CopyLinesImpl(out, INT64_MAX, max, true);
 }
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
+  GiveBuffer(buf_);
 }
 
 bool TextWriter::Create(const std::string& path) {
@@ -134,35 +307,60 @@ bool TextWriter::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   fd_ = fd;
-  buf_.clear();
-  buf_.reserve(kBufSize);
+  ++writeGeneration;
+  if (!buf_) buf_ = TakeBuffer();
+  len_ = 0;
+  written_ = 0;
   return true;
 }
 
 void TextWriter::FlushBuf() {
   size_t off = 0;
-  while (off < buf_.size()) {
-    ssize_t n = ::write(fd_, buf_.data() + off, buf_.size() - off);
+  while (off < len_) {
+    ssize_t n = ::write(fd_, buf_ + off, len_ - off);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FatalIoStop(errno, path_);
     off += static_cast<size_t>(n);
   }
-  buf_.clear();
+  written_ += static_cast<int64_t>(len_);
+  len_ = 0;
+}
+
+void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
+  FlushBuf();
+  off64_t in = offset;
+  while (len > 0) {
+    ssize_t n = ::copy_file_range(inFd, &in, fd_, nullptr, static_cast<size_t>(len), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // not supported here, or the file ended: copy by hand
+    len -= n;
+    written_ += n;
+  }
+  while (len > 0) {
+    ssize_t n = ::pread(inFd, buf_, static_cast<size_t>(std::min<int64_t>(len, kBufSize)), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FatalIoStop(errno, path_);
+    if (n == 0) break;
+    len_ = static_cast<size_t>(n);
+    FlushBuf();
+    in += n;
+    len -= n;
+  }
 }
 
 void TextWriter::Write(std::string_view s) {
-  if (buf_.size() + s.size() > kBufSize) FlushBuf();
-  if (s.size() >= kBufSize) {
-    buf_.assign(s);
-    FlushBuf();
-    return;
+  while (!s.empty()) {
+    if (len_ == kBufSize) FlushBuf();
+    size_t n = std::min(s.size(), kBufSize - len_);
+    std::memcpy(buf_ + len_, s.data(), n);
+    len_ += n;
+    s.remove_prefix(n);
   }
-  buf_.append(s);
 }
 
 void TextWriter::Put(uint8_t c) {
-  if (buf_.size() + 1 > kBufSize) FlushBuf();
-  buf_.push_back(static_cast<char>(c));
+  if (len_ == kBufSize) FlushBuf();
+  buf_[len_++] = static_cast<char>(c);
 }
 
 void TextWriter::Close(bool sync) {

@@ -18,10 +18,23 @@ namespace quill {
 
 constexpr uint8_t kCtrlZ = 26;
 
+// Identifies one version of a file as well as the file system can tell.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = -1, mtimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+bool StampOf(const std::string& path, FileStamp& out);
+// Counts the files created for writing by this program, so that a record
+// about a file's contents can tell whether any writer has been at work since.
+uint64_t WriteGeneration();
+
 // Ends the program at once after a file failure that no command handles: the
 // terminal is restored, one line names the error and the file, and the exit
 // code is the error number.
 [[noreturn]] void FatalIoStop(int err, const std::string& file);
+
+class TextWriter;
 
 class TextReader {
  public:
@@ -43,21 +56,38 @@ class TextReader {
   // Same, into a caller's buffer to spare allocations on hot paths.
   void ReadLineInto(std::string& out, size_t max);
   void SkipLine();
-  // Skips n lines (fewer when the text ends first).
-  void SkipLines(int64_t n);
+  // Skips n lines, fewer when the text ends first; returns how many.
+  int64_t SkipLines(int64_t n);
+  // Copies n lines to out exactly as n ReadLine(max) and WriteLine calls
+  // would (past the end of the text, empty lines), but a stretch that is
+  // already in that form goes across as one block.
+  void CopyLines(TextWriter& out, int64_t n, size_t max);
+  // Copies the remaining lines likewise, until Eof().
+  void CopyRest(TextWriter& out, size_t max);
   // Consumes the next byte of the current line, or returns -1 at a line
   // end, Ctrl-Z or the physical end (none of which is consumed).
   int GetLineChar();
   const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  const FileStamp& stamp() const { return stamp_; }
+  // Offset of the next byte to be read, and a jump to another one.
+  int64_t Tell() const { return fileOff_ - static_cast<int64_t>(len_ - pos_); }
+  void Seek(int64_t offset);
 
  private:
   bool Fill();  // false at the physical end
   int Peek();   // -1 at the physical end
+  // Copies one line as ReadLine(max) plus WriteLine would, col characters
+  // of it being written already.
+  void CopyLineTail(TextWriter& out, size_t max, size_t col);
+  void CopyLinesImpl(TextWriter& out, int64_t n, size_t max, bool untilEof);
 
   int fd_ = -1;
   std::string path_;
-  std::vector<char> buf_;
+  char* buf_ = nullptr;  // kBufferSize bytes from a pool, kept until destruction
   size_t pos_ = 0, len_ = 0;
+  int64_t fileOff_ = 0;  // offset just past the buffered bytes
+  FileStamp stamp_;
 };
 
 class TextWriter {
@@ -80,13 +110,19 @@ class TextWriter {
   void Close(bool sync = false);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
+  // Appends len bytes of the file open as inFd, from offset on, inside the
+  // kernel where it can.
+  void CopyRange(int inFd, int64_t offset, int64_t len);
+  int64_t written() const { return written_ + static_cast<int64_t>(len_); }
 
  private:
   void FlushBuf();
 
   int fd_ = -1;
   std::string path_;
-  std::string buf_;
+  char* buf_ = nullptr;
+  size_t len_ = 0;
+  int64_t written_ = 0;
 };
 
 // Erases a file; a failure other than "no such file" is fatal.

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <random>
+
 #include "core/edit_line.h"
+#include "core/line_index.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
@@ -195,6 +198,46 @@ TEST_F(DocumentTest, MovesThroughTheDocument) {
   RunKeys();
   EXPECT_EQ(ed.CurLine, 1);
   EXPECT_TRUE(keys.beeps.empty());
+}
+
+// Many edits in a row, checked against a model of the lines: the rewrites
+// that take the file's bytes across unparsed must give the same document as
+// reading it line by line, and every repaint the same screen as a fresh one.
+TEST_F(DocumentTest, LongRunsOfEditsKeepTheDocumentExact) {
+  std::mt19937 rng(3);
+  std::vector<std::string> model;
+  std::string doc;
+  for (int i = 1; i <= 3000; ++i) {
+    model.push_back("l" + std::to_string(i) + std::string(static_cast<size_t>(i % 37), '.'));
+    doc += model.back() + "\r\n";
+  }
+  SetDocument(doc);
+  for (int step = 0; step < 400; ++step) {
+    const int kind = std::uniform_int_distribution<int>(1, 3)(rng);
+    ed.CurLine = std::uniform_int_distribution<LineNo>(1, ed.LineCount)(rng);
+    ed.CommitText = "edit " + std::to_string(step);
+    const size_t at = static_cast<size_t>(ed.CurLine - 1);
+    if (kind == 1 && model.size() == 1) continue;
+    RewriteDocument(kind);
+    if (kind == 1) model.erase(model.begin() + static_cast<long>(at));
+    if (kind == 2) model.insert(model.begin() + static_cast<long>(at) + 1, ed.CommitText);
+    if (kind == 3) model[at] = ed.CommitText;
+    ASSERT_EQ(ed.LineCount, static_cast<LineNo>(model.size()));
+    if (step % 40 == 0) {
+      std::string expect;
+      for (const auto& l : model) expect += l + "\r\n";
+      ASSERT_EQ(WorkFileBytes(), expect) << step;
+    }
+    ed.CurLine = std::uniform_int_distribution<LineNo>(1, ed.LineCount)(rng);
+    FetchLine();
+    ASSERT_EQ(EditText(), model[static_cast<size_t>(ed.CurLine - 1)].substr(0, 80)) << step;
+    if (step % 10 != 9) continue;  // most rewrites go the quick way
+    RedrawText(1);
+    ScreenCells viaIndex = Con().cells();
+    ForgetLineIndex();
+    RedrawText(1);
+    ASSERT_EQ(DiffScreens(viaIndex, Con().cells()), "") << step;
+  }
 }
 
 }  // namespace

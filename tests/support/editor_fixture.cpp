@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/document.h"
+#include "core/line_index.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
 
@@ -69,6 +70,7 @@ void EditorTest::TearDown() {
 
 void EditorTest::SetDocument(const std::string& bytes) {
   WriteFileBytes(ed.WorkFilePath, bytes);
+  ForgetLineIndex();  // written behind the editor's back
   TextReader wf;
   OpenWorkFile(wf);
   CountLines(wf);

@@ -1,0 +1,35 @@
+// Shared set-up for the benchmarks: an editor over a real WorkFile in a
+// temporary directory, with a console whose flushes are composed into
+// terminal bytes as the terminal back end would send them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/term_writer.h"
+
+namespace quill::bench {
+
+// A device that composes every flush into terminal output and counts it.
+class ComposingBackend : public ScriptedBackend {
+ public:
+  void Flush(const ScreenCells& cells, bool) override {
+    bytes += writer.Frame(cells).size();
+    ++frames;
+  }
+  TermWriter writer;
+  uint64_t bytes = 0, frames = 0;
+};
+
+// A fresh editor whose WorkFile holds n lines of 30 characters.
+void SetUpEditor(const std::string& dir, int64_t lines, ComposingBackend& backend);
+void WriteNumberedDocument(const std::string& path, int64_t lines);
+std::string MakeBenchDir();
+void RemoveBenchDir(const std::string& dir);
+// Mean of repeated runs, in seconds: one plain read of the file, and one plain
+// read plus a write of a copy.
+double PlainReadSeconds(const std::string& path);
+double PlainCopySeconds(const std::string& path, const std::string& copyPath);
+
+}  // namespace quill::bench
