@@ -70,7 +70,9 @@ static_assert(AllDistinct(), "every glyph has one byte");
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
+char32_t Cp437ToUnicode(uint8_t byte) {
+  return kCp437[byte];
+}
 
 int UnicodeToCp437(char32_t cp) {
   auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,

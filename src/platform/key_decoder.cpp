@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -25,14 +26,13 @@ constexpr ExtKey FKey(int n) {  // F1..F12
   if (n == 11) return kF11;
   if (n == 12) return kF12;
   auto i = static_cast<uint8_t>(n - 1);
-  return {static_cast<uint8_t>(59 + i), static_cast<uint8_t>(84 + i),
-          static_cast<uint8_t>(94 + i), static_cast<uint8_t>(104 + i)};
+  return {static_cast<uint8_t>(59 + i), static_cast<uint8_t>(84 + i), static_cast<uint8_t>(94 + i),
+          static_cast<uint8_t>(104 + i)};
 }
 
 constexpr std::array<ExtKey, 22> kAllExt = {
-    kHome, kUp,     kPgUp,   kLeft,   kRight,  kEnd,    kDown,   kPgDn,
-    kIns,  kDel,    FKey(1), FKey(2), FKey(3), FKey(4), FKey(5), FKey(6),
-    FKey(7), FKey(8), FKey(9), FKey(10), kF11,  kF12};
+    kHome,   kUp,     kPgUp,   kLeft,   kRight,  kEnd,    kDown,   kPgDn,   kIns,     kDel, FKey(1),
+    FKey(2), FKey(3), FKey(4), FKey(5), FKey(6), FKey(7), FKey(8), FKey(9), FKey(10), kF11, kF12};
 
 // xterm's modifier parameter: 1 + (shift | alt << 1 | ctrl << 2).
 struct Mods {
@@ -50,7 +50,9 @@ KeyEvent Ext(const ExtKey& k, Mods m) {
   return {true, code, m.ctrl, false};
 }
 
-KeyEvent Char(uint8_t c, bool ctrl = false) { return {false, c, ctrl, false}; }
+KeyEvent Char(uint8_t c, bool ctrl = false) {
+  return {false, c, ctrl, false};
+}
 
 constexpr KeyEvent kUnmappable{false, 0, false, true};
 
@@ -59,28 +61,17 @@ constexpr KeyEvent kUnmappable{false, 0, false, true};
 std::optional<uint8_t> AltScan(uint8_t c) {
   static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  static constexpr std::string_view kOthers = "1234567890-=[];'`\\,./";
+  static constexpr uint8_t kOtherScans[] = {120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
+                                            131, 26,  27,  39,  40,  41,  43,  51,  52,  53};
+  static_assert(kOthers.size() == sizeof kOtherScans);
   if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
   if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
-  if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
-  switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case 8:
-    case 127: return 14;  // Backspace
-    case 10:
-    case 13: return 28;  // Enter
-    default: return std::nullopt;
-  }
+  if (c == 8 || c == 127) return 14;  // Backspace
+  if (c == 10 || c == 13) return 28;  // Enter
+  if (auto i = kOthers.find(static_cast<char>(c)); c != 0 && i != kOthers.npos)
+    return kOtherScans[i];
+  return std::nullopt;
 }
 
 std::optional<KeyEvent> AltKey(uint8_t c, bool ctrl = false) {
@@ -91,13 +82,18 @@ std::optional<KeyEvent> AltKey(uint8_t c, bool ctrl = false) {
 // A byte that stands for itself or for a control key.
 KeyEvent PlainKey(uint8_t b) {
   switch (b) {
-    case 0: return {true, 3, true, false};  // Ctrl+@, the PC's NUL key
+    case 0:
+      return {true, 3, true, false};  // Ctrl+@, the PC's NUL key
     case 8:
-    case 127: return Char(8);
-    case 9: return Char(9);
+    case 127:
+      return Char(8);
+    case 9:
+      return Char(9);
     case 10:
-    case 13: return Char(13);
-    default: break;
+    case 13:
+      return Char(13);
+    default:
+      break;
   }
   // 1-26 are Ctrl+letters; 27-31 are Ctrl with [ \ ] ^ _ (27 never gets here).
   if (b < 32) return Char(b, true);
@@ -119,8 +115,10 @@ std::optional<KeyEvent> CodePointKey(char32_t cp, Mods m) {
     case 127:
       if (m.alt) return AltKey(8, m.ctrl);
       return Char(8, m.ctrl);
-    case 27: return Char(27, m.ctrl);
-    default: break;
+    case 27:
+      return Char(27, m.ctrl);
+    default:
+      break;
   }
   if (cp < 32) {
     KeyEvent k = PlainKey(static_cast<uint8_t>(cp));
@@ -153,7 +151,10 @@ std::optional<KeyEvent> CodePointKey(char32_t cp, Mods m) {
 // incomplete, wait for more) and sets cp, or -1 in cp for a malformed one.
 size_t DecodeUtf8(std::string_view s, bool timedOut, int32_t& cp) {
   auto b = static_cast<uint8_t>(s[0]);
-  size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+               : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xF0 && b <= 0xF4 ? 4
+                                        : 0;
   cp = -1;
   if (len == 0) return 1;
   int32_t v = b & (0x3F >> (len - 1));
@@ -198,46 +199,22 @@ Params ParseParams(std::string_view s) {
 
 // The keys of the VT220 editing keypad and function keys: CSI n ~.
 std::optional<ExtKey> TildeKey(int n) {
-  switch (n) {
-    case 1:
-    case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4:
-    case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return FKey(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return FKey(n - 11);
-    case 23:
-    case 24: return FKey(n - 12);
-    default: return std::nullopt;
-  }
+  static constexpr std::array<std::optional<ExtKey>, 25> kKeys = {
+      std::nullopt, kHome,        kIns,         kDel,         kEnd,    kPgUp,   kPgDn,
+      kHome,        kEnd,         std::nullopt, std::nullopt, FKey(1), FKey(2), FKey(3),
+      FKey(4),      FKey(5),      std::nullopt, FKey(6),      FKey(7), FKey(8), FKey(9),
+      FKey(10),     std::nullopt, kF11,         kF12};
+  if (n < 0 || n >= static_cast<int>(kKeys.size())) return std::nullopt;
+  return kKeys[n];
 }
 
 // The cursor keys and the keys that share their final letters.
 std::optional<ExtKey> LetterKey(char f) {
-  switch (f) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return FKey(1);
-    case 'Q': return FKey(2);
-    case 'R': return FKey(3);
-    case 'S': return FKey(4);
-    default: return std::nullopt;
-  }
+  static constexpr std::string_view kFinals = "ABCDHFPQRS";
+  static constexpr ExtKey kKeys[] = {kUp,  kDown,   kRight,  kLeft,   kHome,
+                                     kEnd, FKey(1), FKey(2), FKey(3), FKey(4)};
+  if (auto i = kFinals.find(f); f != 0 && i != kFinals.npos) return kKeys[i];
+  return std::nullopt;
 }
 
 std::optional<KeyEvent> Csi(std::string_view params, char final) {
@@ -260,12 +237,15 @@ std::optional<KeyEvent> Csi(std::string_view params, char final) {
     case 'u':
       if (p[0] == 0) return std::nullopt;
       return CodePointKey(static_cast<char32_t>(p[0]), DecodeMods(p[1]));
-    case 'Z': return KeyEvent{true, 15, false, false};  // Shift+Tab
-    case 'a':  // rxvt: Shift with the arrows
+    case 'Z':
+      return KeyEvent{true, 15, false, false};  // Shift+Tab
+    case 'a':                                   // rxvt: Shift with the arrows
     case 'b':
     case 'c':
-    case 'd': return Ext(*LetterKey(static_cast<char>(final - 'a' + 'A')), {true, false, false});
-    default: break;
+    case 'd':
+      return Ext(*LetterKey(static_cast<char>(final - 'a' + 'A')), {true, false, false});
+    default:
+      break;
   }
   if (auto k = LetterKey(final)) {
     // CSI 1;m X, and the older CSI m X of some terminals.
@@ -400,8 +380,9 @@ size_t KeyDecoder::DecodeCsi(std::string_view s, bool timedOut) {
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
   size_t paramsEnd = i;
   // rxvt ends its Shift forms with '$', which is otherwise an intermediate byte.
-  bool rxvtShift = i < s.size() && s[i] == '$' && i > 2 &&
-                   std::all_of(s.begin() + 2, s.begin() + i, [](char c) { return c >= '0' && c <= '9'; });
+  bool rxvtShift =
+      i < s.size() && s[i] == '$' && i > 2 &&
+      std::all_of(s.begin() + 2, s.begin() + i, [](char c) { return c >= '0' && c <= '9'; });
   if (!rxvtShift)
     while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   if (i == s.size()) {

@@ -43,7 +43,7 @@ void Wake(char c) {
 void OnEnding(int sig) {
   if (TerminalBackend* t = gTerm.load()) t->RestoreForSignal();
   // Die of the signal itself, so that the parent sees why.
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -86,7 +86,7 @@ void RestoreAtExit() {
 }
 
 void Install(int sig, void (*handler)(int), struct sigaction* old) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sa.sa_mask = HandledSet();  // no handler runs inside another
   sa.sa_flags = SA_RESTART;
@@ -124,7 +124,9 @@ void DetachSignalTerminal(const TerminalBackend* term) {
   gTerm.compare_exchange_strong(expected, nullptr);
 }
 
-int SignalWakeFd() { return gPipe[0]; }
+int SignalWakeFd() {
+  return gPipe[0];
+}
 
 void DrainSignalWake() {
   if (gPipe[0] < 0) return;
@@ -138,6 +140,8 @@ SignalBlock::SignalBlock() {
   pthread_sigmask(SIG_BLOCK, &s, &old_);
 }
 
-SignalBlock::~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+SignalBlock::~SignalBlock() {
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
 
 }  // namespace quill

@@ -7,7 +7,9 @@ namespace quill {
 namespace {
 
 // CGA numbers put blue in bit 0 and red in bit 2; ANSI the other way round.
-int AnsiColor(int cga) { return (cga & 2) | ((cga & 1) << 2) | ((cga >> 2) & 1); }
+int AnsiColor(int cga) {
+  return (cga & 2) | ((cga & 1) << 2) | ((cga >> 2) & 1);
+}
 
 // Resets first, so that no bold is left over from a bright colour, and
 // names both colours, so that the terminal's defaults never show.

@@ -24,9 +24,9 @@ class TermWriter {
 
  private:
   ScreenCells sent_{};
-  bool valid_ = false;          // sent_ is what the terminal shows
-  bool askedForSize_ = false;   // the too-small line is on the terminal
-  int lastAttr_ = -1;           // the SGR state last sent; -1 unknown
+  bool valid_ = false;         // sent_ is what the terminal shows
+  bool askedForSize_ = false;  // the too-small line is on the terminal
+  int lastAttr_ = -1;          // the SGR state last sent; -1 unknown
   bool colors8_ = false;
   int cols_ = kCols, rows_ = kRows;
 };

@@ -30,7 +30,9 @@ int64_t NowMs() {
 constexpr std::string_view kEnterInput = "\x1b[?1036h";
 constexpr std::string_view kLeaveInput = "\x1b[?1036l";
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?7l";
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Cleared before it is left, for terminals without an alternate screen (the
+// Linux console among them) where the editor's screen would stay behind.
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 // The Linux console's bell back to its default pitch and length.
@@ -161,7 +163,9 @@ void TerminalBackend::ReenterForSignal() noexcept {
   repaintDue_ = 1;
 }
 
-void TerminalBackend::NoteResize() noexcept { resizeDue_ = 1; }
+void TerminalBackend::NoteResize() noexcept {
+  resizeDue_ = 1;
+}
 
 void TerminalBackend::QuerySize() {
   winsize ws{};

@@ -73,10 +73,10 @@ class TerminalBackend : public Backend {
   ScreenCells last_{};  // the latest screen, for repaints nobody asked for
 
   // Changed by the signal handlers too.
-  volatile sig_atomic_t active_ = 0;      // raw mode is on: the terminal is ours
-  volatile sig_atomic_t altScreen_ = 0;   // on the alternate screen, autowrap off
-  volatile sig_atomic_t toneSet_ = 0;     // the Linux console's bell tone changed
-  volatile sig_atomic_t stopped_ = 0;     // given back by a stop signal
+  volatile sig_atomic_t active_ = 0;     // raw mode is on: the terminal is ours
+  volatile sig_atomic_t altScreen_ = 0;  // on the alternate screen, autowrap off
+  volatile sig_atomic_t toneSet_ = 0;    // the Linux console's bell tone changed
+  volatile sig_atomic_t stopped_ = 0;    // given back by a stop signal
   volatile sig_atomic_t repaintDue_ = 0;
   volatile sig_atomic_t resizeDue_ = 0;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
-#include <vector>
 
 namespace quill {
 namespace {
@@ -91,20 +91,14 @@ const Case kCases[] = {
     {"alt shift x", "\x1bX", "x45"},
     {"alt q", "\x1bq", "x16"},
     {"alt p", "\x1bp", "x25"},
-    {"alt a", "\x1b"
-              "a",
-     "x30"},
+    {"alt a", "\033a", "x30"},
     {"alt l", "\x1bl", "x38"},
     {"alt z", "\x1bz", "x44"},
     {"alt m", "\x1bm", "x50"},
     {"alt o", "\x1bo", "x24"},
     {"alt shift o", "\x1bO", "x24"},
-    {"alt 1", "\x1b"
-              "1",
-     "x120"},
-    {"alt 0", "\x1b"
-              "0",
-     "x129"},
+    {"alt 1", "\0331", "x120"},
+    {"alt 0", "\0330", "x129"},
     {"ctrl alt x", "\x1b\x18", "x45^"},
     {"lone esc", "\x1b", "c27"},
     {"esc esc", "\x1b\x1b", "c27 c27"},
@@ -126,9 +120,7 @@ const Case kCases[] = {
     {"double bar", "\xe2\x95\x90", "c205"},
     {"euro", "\xe2\x82\xac", "?"},
     {"emoji", "\xf0\x9f\x98\x80", "?"},
-    {"broken utf8 keeps next", "\xc3"
-                               "A",
-     "? c65"},
+    {"broken utf8 keeps next", "\303A", "? c65"},
     {"stray byte", "\xff", "?"},
     // Unknown sequences go whole, and nothing after them is lost.
     {"unknown tilde", "\x1b[99~x", "c120"},
@@ -200,6 +192,26 @@ TEST(KeyDecoder, UnfinishedSequencesWaitThenGiveUp) {
   EXPECT_FALSE(d.HasKey());
   d.Feed("\xac", 1);
   EXPECT_EQ(Drain(d), "?");
+}
+
+// Whatever arrives, nothing stays pending once its time is up, so no input
+// can wedge the keyboard.
+TEST(KeyDecoder, GarbageNeverWedges) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "\x1b[O;0123456789~uA\xc3\xa9\xe2\x82\x80\xff\x7f\r<$^?";
+  for (int round = 0; round < 200; ++round) {
+    KeyDecoder d;
+    int64_t t = 0;
+    for (int chunk = 0; chunk < 20; ++chunk) {
+      std::string bytes;
+      for (int i = rng() % 6; i >= 0; --i) bytes += alphabet[rng() % alphabet.size()];
+      d.Feed(bytes, t += rng() % 40);
+      while (d.Next()) {
+      }
+    }
+    d.Tick(t + KeyDecoder::kSequenceTimeoutMs);
+    EXPECT_EQ(d.NextDeadline(), -1);
+  }
 }
 
 TEST(KeyDecoder, PeekLeavesTheKey) {

@@ -1,0 +1,205 @@
+#include "platform/term_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/cp437.h"
+#include "vterm_screen.h"
+
+namespace quill {
+namespace {
+
+using testing::VtScreen;
+
+// What the terminal back end sends once before any frame.
+constexpr char kAutowrapOff[] = "\x1b[?7l";
+
+ScreenCells Blank(uint8_t attr = 0x07) {
+  ScreenCells s;
+  s.fill(Cell{' ', attr});
+  return s;
+}
+
+void Put(ScreenCells& s, int col, int row, uint8_t ch, uint8_t attr = 0x07) {
+  s[(row - 1) * kCols + (col - 1)] = Cell{ch, attr};
+}
+
+// A screen that uses every byte and attribute somewhere.
+ScreenCells Busy() {
+  ScreenCells s;
+  for (int i = 0; i < kCols * kRows; ++i)
+    s[i] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) & 0x7F)};
+  return s;
+}
+
+int ExpectedFg(uint8_t attr) {
+  int fg = attr & 0x0F;
+  return (fg & 8) | (fg & 2) | ((fg & 1) << 2) | ((fg >> 2) & 1);
+}
+int ExpectedBg(uint8_t attr) {
+  int bg = (attr >> 4) & 7;
+  return (bg & 2) | ((bg & 1) << 2) | ((bg >> 2) & 1);
+}
+
+// Every cell of vt shows what s holds: glyph and colours, and never the
+// terminal's default colours.
+void ExpectShows(const VtScreen& vt, const ScreenCells& s) {
+  int bad = 0;
+  for (int row = 1; row <= kRows && bad < 5; ++row)
+    for (int col = 1; col <= kCols && bad < 5; ++col) {
+      const Cell& c = s[(row - 1) * kCols + (col - 1)];
+      VTermScreenCell v = vt.At(col, row);
+      char32_t glyph = vt.Glyph(col, row);
+      int fg = VtScreen::Index(v.fg), bg = VtScreen::Index(v.bg);
+      if (glyph != Cp437ToUnicode(c.ch) || fg != ExpectedFg(c.attr) || bg != ExpectedBg(c.attr)) {
+        ADD_FAILURE() << "cell " << col << "," << row << ": byte " << int(c.ch) << " attr "
+                      << int(c.attr) << " shows U+" << std::hex << uint32_t(glyph) << std::dec
+                      << " fg " << fg << " bg " << bg;
+        ++bad;
+      }
+    }
+}
+
+TEST(TermWriter, GlyphsAndColours) {
+  ScreenCells s = Blank();
+  const uint8_t glyphs[] = {201, 205, 187, 186, 200, 188, 130, 176,
+                            219, 224, 255, 1,   2,   26,  0,   127};
+  for (int i = 0; i < 16; ++i) Put(s, 1 + i, 2, glyphs[i]);
+  // Attributes whose colours tell the swap of red and blue apart.
+  const uint8_t attrs[] = {0x1F, 0x4E, 0x71, 0x2C, 0x5A, 0x07, 0x70, 0x0F, 0x63, 0x39};
+  for (int i = 0; i < 10; ++i) Put(s, 1 + i, 3, 'A' + i, attrs[i]);
+  TermWriter w;
+  VtScreen vt;
+  vt.Write(kAutowrapOff);
+  vt.Write(w.Frame(s));
+  ExpectShows(vt, s);
+  // Spot checks of the mapping itself: CGA 1 blue is ANSI 4, bright yellow 11.
+  EXPECT_EQ(VtScreen::Index(vt.At(1, 3).bg), 4);
+  EXPECT_EQ(VtScreen::Index(vt.At(2, 3).fg), 11);
+  EXPECT_EQ(VtScreen::Index(vt.At(2, 3).bg), 1);
+  EXPECT_EQ(vt.Glyph(1, 2), U'\u2554');
+}
+
+TEST(TermWriter, EverySgrNamesBothColours) {
+  TermWriter w;
+  std::string out = w.Frame(Busy());
+  std::regex anySgr("\x1b\\[[0-9;]*m");
+  std::regex full("\x1b\\[0;(1;3|3|9)[0-7];4[0-7]m");
+  int count = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), anySgr), end; it != end; ++it, ++count)
+    if (it->str() != "\x1b[0m") {
+      EXPECT_TRUE(std::regex_match(it->str(), full)) << it->str().substr(1);
+    }
+  EXPECT_GT(count, 100);
+}
+
+TEST(TermWriter, EightColoursUseBold) {
+  ScreenCells s = Blank();
+  Put(s, 1, 1, 'B', 0x1E);  // yellow on blue
+  Put(s, 2, 1, 'n', 0x16);  // brown on blue: the bold must not linger
+  TermWriter w;
+  w.SetColors8(true);
+  VtScreen vt;
+  vt.Write(kAutowrapOff);
+  vt.Write(w.Frame(s));
+  EXPECT_TRUE(vt.At(1, 1).attrs.bold);
+  EXPECT_EQ(VtScreen::Index(vt.At(1, 1).fg) & 7, 3);
+  EXPECT_FALSE(vt.At(2, 1).attrs.bold);
+  EXPECT_EQ(VtScreen::Index(vt.At(2, 1).fg), 3);
+  EXPECT_EQ(VtScreen::Index(vt.At(2, 1).bg), 4);
+}
+
+TEST(TermWriter, SendsOnlyChangesAndEndsAsAFullFrameWould) {
+  TermWriter w;
+  ScreenCells s = Busy();
+  VtScreen incremental;
+  incremental.Write(kAutowrapOff);
+  incremental.Write(w.Frame(s));
+
+  EXPECT_EQ(w.Frame(s), "");
+  Put(s, 40, 10, 201, 0x1F);
+  std::string one = w.Frame(s);
+  EXPECT_LE(one.size(), 30u) << one.substr(1);
+  incremental.Write(one);
+
+  // Neighbours in one attribute: one cursor move and one SGR for both.
+  Put(s, 5, 12, 'x', 0x2A);
+  Put(s, 6, 12, 'y', 0x2A);
+  std::string two = w.Frame(s);
+  EXPECT_EQ(std::count(two.begin(), two.end(), 'H'), 1) << two.substr(1);
+  EXPECT_EQ(std::count(two.begin(), two.end(), 'm'), 1) << two.substr(1);
+  incremental.Write(two);
+
+  ExpectShows(incremental, s);
+  VtScreen full;
+  full.Write(kAutowrapOff);
+  TermWriter fresh;
+  full.Write(fresh.Frame(s));
+  ExpectShows(full, s);
+}
+
+TEST(TermWriter, InvalidateSendsEverythingAgain) {
+  TermWriter w;
+  ScreenCells s = Busy();
+  w.Frame(s);
+  w.Invalidate();
+  VtScreen vt;
+  vt.Write(kAutowrapOff);
+  vt.Write("garbage everywhere");
+  vt.Write(w.Frame(s));
+  ExpectShows(vt, s);
+}
+
+TEST(TermWriter, BottomRightCellDoesNotScroll) {
+  ScreenCells s = Blank();
+  Put(s, 1, 1, 'A');
+  Put(s, 80, 25, 'Z');
+  TermWriter w;
+  VtScreen vt;
+  vt.Write(kAutowrapOff);
+  vt.Write(w.Frame(s));
+  Put(s, 79, 25, 'Y');
+  Put(s, 80, 24, 'X');
+  vt.Write(w.Frame(s));
+  ExpectShows(vt, s);
+}
+
+TEST(TermWriter, LargerTerminalIsBlankOutside) {
+  ScreenCells s = Busy();
+  TermWriter w;
+  w.SetSize(100, 30);
+  VtScreen vt(100, 30);
+  vt.Write(kAutowrapOff);
+  for (int row = 1; row <= 30; ++row)
+    vt.Write("\x1b[" + std::to_string(row) + ";1H" + std::string(100, '#'));
+  vt.Write(w.Frame(s));
+  ExpectShows(vt, s);
+  EXPECT_EQ(vt.Glyph(81, 1), U' ');
+  EXPECT_EQ(vt.Glyph(100, 30), U' ');
+  EXPECT_EQ(vt.Glyph(1, 26), U' ');
+}
+
+TEST(TermWriter, TooSmallAsksForMoreThenRepaintsWhole) {
+  ScreenCells s = Busy();
+  TermWriter w;
+  VtScreen vt;
+  vt.Write(kAutowrapOff);
+  vt.Write(w.Frame(s));
+
+  w.SetSize(60, 20);
+  vt.Resize(60, 20);
+  vt.Write(w.Frame(s));
+  std::string shown = vt.Text(1, 60) + vt.Text(2, 60);
+  EXPECT_EQ(shown.substr(0, 62), "Codequill needs a window of at least 80x25; this one is 60x20.");
+  EXPECT_EQ(w.Frame(s), "");  // asked once is enough
+
+  Put(s, 1, 1, 'Q');
+  w.SetSize(80, 25);
+  vt.Resize(80, 25);
+  vt.Write(w.Frame(s));
+  ExpectShows(vt, s);
+}
+
+}  // namespace
+}  // namespace quill
