@@ -14,7 +14,8 @@ namespace quill {
 void StartPrompt(std::string_view text) {
   ClearEditLine();
   size_t n = std::min<size_t>(text.size(), 80);
-  for (size_t i = 0; i < n; ++i) ed.EditBuf[static_cast<int>(i) + 1] = static_cast<uint8_t>(text[i]);
+  for (size_t i = 0; i < n; ++i)
+    ed.EditBuf[static_cast<int>(i) + 1] = static_cast<uint8_t>(text[i]);
   // A prompt that fills the line leaves the cursor on column 80, refusing
   // further characters as after typing into column 80.
   if (n >= 80) {
@@ -36,17 +37,38 @@ std::string PromptArgument() {
 
 void AcceptLine() {
   switch (ed.PromptMode) {
-    case 0: StoreEditLine(); break;
-    case 1: ApplyColumns(); break;
-    case 2: LoadFile(); break;
-    case 3: SaveFile(); break;
-    case 4: ChangeDir(); break;
-    case 5: RunAsm(); break;
-    case 6: RunLink(); break;
-    case 7: FindText(); break;
-    case 8: RunExec(); break;
-    case 9: RunDebug(); break;
-    default: break;
+    case 0:
+      StoreEditLine();
+      break;
+    case 1:
+      ApplyColumns();
+      break;
+    case 2:
+      LoadFile();
+      break;
+    case 3:
+      SaveFile();
+      break;
+    case 4:
+      ChangeDir();
+      break;
+    case 5:
+      RunAsm();
+      break;
+    case 6:
+      RunLink();
+      break;
+    case 7:
+      FindText();
+      break;
+    case 8:
+      RunExec();
+      break;
+    case 9:
+      RunDebug();
+      break;
+    default:
+      break;
   }
 }
 

@@ -11,7 +11,9 @@
 
 namespace quill {
 
-std::string ScratchFilePath() { return ed.StartDir + "quilt$$$.tmp"; }
+std::string ScratchFilePath() {
+  return ed.StartDir + "quilt$$$.tmp";
+}
 
 void OpenWorkFile(TextReader& wf) {
   if (!wf.Open(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
@@ -52,7 +54,8 @@ void RewriteDocument(int kind) {
   const std::string scratch = ScratchFilePath();
   TextWriter out;
   if (!out.Create(scratch)) FatalIoStop(errno, scratch);
-  const bool cleanCommit = kind == 1 || ed.CommitText.find_first_of("\r\n\x1a") == std::string::npos;
+  const bool cleanCommit =
+      kind == 1 || ed.CommitText.find_first_of("\r\n\x1a") == std::string::npos;
   int64_t byteDelta = 0;
   if (exact) {
     // The file is in the written form already: its bytes go across as they

@@ -8,9 +8,13 @@ namespace quill {
 
 namespace {
 
-void RefuseBeep() { Con().Beep(330, 50); }
+void RefuseBeep() {
+  Con().Beep(330, 50);
+}
 
-bool InCodeAtCursor() { return !InCommentOrString(ed.EditBuf.All(), ed.CursorCol); }
+bool InCodeAtCursor() {
+  return !InCommentOrString(ed.EditBuf.All(), ed.CursorCol);
+}
 
 // Fills NUL cells from..to with spaces, leaving other cells alone.
 void FillNuls(int from, int to) {

@@ -31,32 +31,32 @@ using LineNo = int32_t;
 
 struct EditorState {
   // The edit line.
-  LineBuf EditBuf;            // row 25; text runs from column 1 to the first NUL
-  uint8_t CursorCol = 1;      // 1..80
-  uint8_t MinCol = 1;         // leftmost reachable column: 1, or past a prompt
-  bool RoomFlag = true;       // the edit line takes further typed characters
-  bool ReplaceMode = false;   // Enter replaces the current line (O) or inserts after it (I)
-  uint8_t PromptMode = 0;     // 0 editing, 1..9 the prompt on the edit line
-  uint8_t LastKey = 0;        // last key byte read; also working storage
-  LineBuf CommitBuf;          // the edit line as AdjustLine lays it out
-  std::string CommitText;     // the line RewriteDocument writes (at most 255)
+  LineBuf EditBuf;           // row 25; text runs from column 1 to the first NUL
+  uint8_t CursorCol = 1;     // 1..80
+  uint8_t MinCol = 1;        // leftmost reachable column: 1, or past a prompt
+  bool RoomFlag = true;      // the edit line takes further typed characters
+  bool ReplaceMode = false;  // Enter replaces the current line (O) or inserts after it (I)
+  uint8_t PromptMode = 0;    // 0 editing, 1..9 the prompt on the edit line
+  uint8_t LastKey = 0;       // last key byte read; also working storage
+  LineBuf CommitBuf;         // the edit line as AdjustLine lays it out
+  std::string CommitText;    // the line RewriteDocument writes (at most 255)
 
   // The document.
-  LineNo CurLine = 1;     // 1..LineCount, always on row 13
-  LineNo LineCount = 1;   // at least 1: an empty document is one empty line
-  LineNo BlockBegin = 1;  // the block is BlockBegin..BlockEnd,
-  LineNo BlockEnd = 0;    // empty while BlockEnd < BlockBegin
-  std::string WorkFilePath;                    // StartDir + "newasm.as~"
-  std::string FileName = "NONAME##.ASM";       // exactly 12 bytes, blank padded
-  std::string PrevFileName = "NONAME##.ASM";   // FileName before the running file command
-  uint8_t PendingError = 0;                    // a file command's code for ShowError
+  LineNo CurLine = 1;                         // 1..LineCount, always on row 13
+  LineNo LineCount = 1;                       // at least 1: an empty document is one empty line
+  LineNo BlockBegin = 1;                      // the block is BlockBegin..BlockEnd,
+  LineNo BlockEnd = 0;                        // empty while BlockEnd < BlockBegin
+  std::string WorkFilePath;                   // StartDir + "newasm.as~"
+  std::string FileName = "NONAME##.ASM";      // exactly 12 bytes, blank padded
+  std::string PrevFileName = "NONAME##.ASM";  // FileName before the running file command
+  uint8_t PendingError = 0;                   // a file command's code for ShowError
 
   // Layout and options.
   uint8_t LabelEnd = 10, InstrEnd = 18, OperandEnd = 40;  // last column of each field
-  bool AdjustOn = true;   // column-aware typing, formatting and highlighting
-  bool TasmType = false;  // the EdType option: Tasm (set) or Norm
-  std::string StartDir;   // current directory at start-up, ending in "/"
-  std::string WorkDir;    // directory of source files, ending in "/"
+  bool AdjustOn = true;                      // column-aware typing, formatting and highlighting
+  bool TasmType = false;                     // the EdType option: Tasm (set) or Norm
+  std::string StartDir;                      // current directory at start-up, ending in "/"
+  std::string WorkDir;                       // directory of source files, ending in "/"
   std::string AsmArgs, LinkArgs, DebugArgs;  // argument text last used per tool
   std::string InsDbPath;                     // the instruction database
   NameNode* InstrList = nullptr;             // sorted instruction names

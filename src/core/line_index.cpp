@@ -78,7 +78,9 @@ void SeekLine(TextReader& wf, LineNo line) {
   }
 }
 
-bool KnownWellFormed(const TextReader& wf) { return Trusted(wf) && Index().wellFormed; }
+bool KnownWellFormed(const TextReader& wf) {
+  return Trusted(wf) && Index().wellFormed;
+}
 
 void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool wellFormed) {
   LineIndex& ix = Index();
@@ -110,6 +112,8 @@ void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool well
   ix.wellFormed = wellFormed;
 }
 
-void ForgetLineIndex() { Index() = LineIndex{}; }
+void ForgetLineIndex() {
+  Index() = LineIndex{};
+}
 
 }  // namespace quill

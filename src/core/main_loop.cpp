@@ -23,54 +23,128 @@ constexpr int kRed = 4, kWhite = 15;
 
 void CtrlKey(uint8_t code) {
   switch (code) {
-    case 2: MarkBlockBegin(); break;
-    case 11: MarkBlockEnd(); break;
-    case 21: ConvertBlock(); break;
-    case 3: PasteBlock(); break;
-    case 24: MoveBlock(); break;
-    case 4: DeleteBlock(false); break;
-    case 25: DeleteLine(); break;
-    default: break;  // Ctrl+M (Enter) and the rest do nothing
+    case 2:
+      MarkBlockBegin();
+      break;
+    case 11:
+      MarkBlockEnd();
+      break;
+    case 21:
+      ConvertBlock();
+      break;
+    case 3:
+      PasteBlock();
+      break;
+    case 24:
+      MoveBlock();
+      break;
+    case 4:
+      DeleteBlock(false);
+      break;
+    case 25:
+      DeleteLine();
+      break;
+    default:
+      break;  // Ctrl+M (Enter) and the rest do nothing
   }
 }
 
 void ExtendedKey(uint8_t scan) {
   switch (scan) {
-    case 72: LineUp(); break;
-    case 80: LineDown(); break;
-    case 75: CursorLeft(); break;
-    case 77: CursorRight(); break;
-    case 71: CursorHome(); break;
-    case 79: CursorEnd(); break;
-    case 73: PageUp(); break;
-    case 81: PageDown(); break;
-    case 83: DeleteChar(); break;
-    case 17: ChngIOmode(); break;
-    case 120: FetchLine(); break;
-    case 16: ClearEditLine(); break;
-    case 46: ChngColums(); break;
-    case 22: ConverText(1, ed.LineCount); break;
-    case 38: LoadPrompt(); break;
-    case 31: SavePrompt(); break;
-    case 30: ChangeDirPrompt(); break;
-    case 49: ClearText(); break;
-    case 19: SearchPrompt(); break;
-    case 20: AsmPrompt(); break;
-    case 23: LinkPrompt(); break;
-    case 32: DebugPrompt(); break;
-    case 18: ExecPrompt(); break;
-    case 45: ExitProgram(); break;
-    case 59: ShowHelp(); break;
-    case 68: MenuBar(); break;
-    default: break;  // no sound
+    case 72:
+      LineUp();
+      break;
+    case 80:
+      LineDown();
+      break;
+    case 75:
+      CursorLeft();
+      break;
+    case 77:
+      CursorRight();
+      break;
+    case 71:
+      CursorHome();
+      break;
+    case 79:
+      CursorEnd();
+      break;
+    case 73:
+      PageUp();
+      break;
+    case 81:
+      PageDown();
+      break;
+    case 83:
+      DeleteChar();
+      break;
+    case 17:
+      ChngIOmode();
+      break;
+    case 120:
+      FetchLine();
+      break;
+    case 16:
+      ClearEditLine();
+      break;
+    case 46:
+      ChngColums();
+      break;
+    case 22:
+      ConverText(1, ed.LineCount);
+      break;
+    case 38:
+      LoadPrompt();
+      break;
+    case 31:
+      SavePrompt();
+      break;
+    case 30:
+      ChangeDirPrompt();
+      break;
+    case 49:
+      ClearText();
+      break;
+    case 19:
+      SearchPrompt();
+      break;
+    case 20:
+      AsmPrompt();
+      break;
+    case 23:
+      LinkPrompt();
+      break;
+    case 32:
+      DebugPrompt();
+      break;
+    case 18:
+      ExecPrompt();
+      break;
+    case 45:
+      ExitProgram();
+      break;
+    case 59:
+      ShowHelp();
+      break;
+    case 68:
+      MenuBar();
+      break;
+    default:
+      break;  // no sound
   }
 }
 
 void PlainKey(uint8_t code) {
   switch (code) {
-    case 9: TabToStop(); break;
-    case 13: AcceptLine(); break;
-    case 8: BackspaceChar(); break;
+    case 9:
+      TabToStop();
+      break;
+    case 13:
+      AcceptLine();
+      break;
+    case 8:
+      BackspaceChar();
+      break;
     default:
       if (code >= 32) {
         TypeChar(code);

@@ -19,7 +19,9 @@ constexpr int kGreen = 2, kWhite = 15, kGrey = 7, kBlue = 1, kRed = 4, kBlack = 
 // The painter takes lines through a buffer of this size.
 constexpr size_t kPaintMax = 80;
 
-Console& C() { return Con(); }
+Console& C() {
+  return Con();
+}
 
 void WriteRule(int row) {
   C().MoveCursor(1, row);
@@ -115,7 +117,9 @@ void PaintLine(std::string_view text, int row) {
   C().SetBackground(kBlack);
 }
 
-void PutLastColumn(uint8_t ch) { C().PutLastColumn(ch); }
+void PutLastColumn(uint8_t ch) {
+  C().PutLastColumn(ch);
+}
 
 void RedrawText(int mode) {
   TextReader wf;

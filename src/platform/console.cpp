@@ -42,7 +42,9 @@ KeyEvent ScriptedBackend::ReadKey() {
   return k;
 }
 
-Console::Console() : timeOfDay(LocalTimeOfDay) { Reset(); }
+Console::Console() : timeOfDay(LocalTimeOfDay) {
+  Reset();
+}
 
 Console& Con() {
   static Console console;
@@ -151,9 +153,13 @@ void Console::ClearToEol() {
   for (int c = wl_ + cx_ - 1; c <= wr_; ++c) CellAt(c, row) = Cell{' ', attr_};
 }
 
-void Console::InsertRow() { Scroll(wt_ + cy_ - 1, wb_, -1); }
+void Console::InsertRow() {
+  Scroll(wt_ + cy_ - 1, wb_, -1);
+}
 
-void Console::DeleteRow() { Scroll(wt_ + cy_ - 1, wb_, +1); }
+void Console::DeleteRow() {
+  Scroll(wt_ + cy_ - 1, wb_, +1);
+}
 
 std::string Console::RowText(int row) const {
   std::string s;
@@ -161,7 +167,9 @@ std::string Console::RowText(int row) const {
   return s;
 }
 
-bool Console::KeyWaiting() { return pendingScan_ >= 0 || (backend_ && backend_->KeyWaiting()); }
+bool Console::KeyWaiting() {
+  return pendingScan_ >= 0 || (backend_ && backend_->KeyWaiting());
+}
 
 uint8_t Console::ReadKey() {
   if (pendingScan_ >= 0) {

@@ -63,12 +63,15 @@ class ScriptedBackend : public Backend {
     bool operator==(const BeepRec&) const = default;
   };
   void Push(KeyEvent k) { keys_.push_back(k); }
-  void PushText(std::string_view s);          // plain characters
+  void PushText(std::string_view s);  // plain characters
   void PushExt(uint8_t scan, bool ctrl = false) { Push({true, scan, ctrl, false}); }
   void PushCtrl(uint8_t code) { Push({false, code, true, false}); }
   bool HasKeys() const { return !keys_.empty(); }
 
-  void Flush(const ScreenCells& cells, bool) override { flushed = cells; ++flushes; }
+  void Flush(const ScreenCells& cells, bool) override {
+    flushed = cells;
+    ++flushes;
+  }
   bool KeyWaiting() override { return !keys_.empty(); }
   std::optional<KeyEvent> PeekKey() override;
   KeyEvent ReadKey() override;

@@ -83,7 +83,9 @@ void GiveBuffer(char* b) {
 
 }  // namespace
 
-uint64_t WriteGeneration() { return writeGeneration; }
+uint64_t WriteGeneration() {
+  return writeGeneration;
+}
 
 bool StampOf(const std::string& path, FileStamp& out) {
   struct stat st {};
@@ -117,7 +119,8 @@ bool TextReader::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  stamp_ = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  stamp_ = {st.st_dev, st.st_ino, st.st_size,
+            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
   if (!buf_) buf_ = TakeBuffer();
   pos_ = len_ = 0;
   fileOff_ = 0;
@@ -150,7 +153,9 @@ bool TextReader::Fill() {
   }
 }
 
-int TextReader::Peek() { return Fill() ? static_cast<unsigned char>(buf_[pos_]) : -1; }
+int TextReader::Peek() {
+  return Fill() ? static_cast<unsigned char>(buf_[pos_]) : -1;
+}
 
 bool TextReader::Eof() {
   int c = Peek();

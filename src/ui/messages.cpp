@@ -10,28 +10,50 @@ namespace quill {
 
 std::string ErrorMessage(unsigned code) {
   switch (code) {
-    case 1: return "Comment too long";
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "File name too long";
-    case 5: return "Acces denied";
-    case 6: return "Invalid handle";
-    case 8: return "Not enough memory";
-    case 9: return "Cannot make temp file";
-    case 10: return "Invalid environment";
-    case 11: return "Invalid format";
-    case 12: return "String not found";
-    case 18: return "No more files";
-    case 20: return "Help file not found";
-    case 22: return "Cannot change directory";
-    case 23: return "Bad input";
-    case 24: return "Disk writing error";
-    case 25: return "Cannot make work directory";
-    case 40: return "Config file \"quill.cfg\" missing";
-    case 41: return "[ASM] section in config \"quill.cfg\" missing";
-    case 42: return "[LINK] section in config \"quill.cfg\" missing";
-    case 43: return "[DEBUG] section in config \"quill.cfg\" missing";
-    default: return "Unknown error!";
+    case 1:
+      return "Comment too long";
+    case 2:
+      return "File not found";
+    case 3:
+      return "Path not found";
+    case 4:
+      return "File name too long";
+    case 5:
+      return "Acces denied";
+    case 6:
+      return "Invalid handle";
+    case 8:
+      return "Not enough memory";
+    case 9:
+      return "Cannot make temp file";
+    case 10:
+      return "Invalid environment";
+    case 11:
+      return "Invalid format";
+    case 12:
+      return "String not found";
+    case 18:
+      return "No more files";
+    case 20:
+      return "Help file not found";
+    case 22:
+      return "Cannot change directory";
+    case 23:
+      return "Bad input";
+    case 24:
+      return "Disk writing error";
+    case 25:
+      return "Cannot make work directory";
+    case 40:
+      return "Config file \"quill.cfg\" missing";
+    case 41:
+      return "[ASM] section in config \"quill.cfg\" missing";
+    case 42:
+      return "[LINK] section in config \"quill.cfg\" missing";
+    case 43:
+      return "[DEBUG] section in config \"quill.cfg\" missing";
+    default:
+      return "Unknown error!";
   }
 }
 

@@ -22,7 +22,9 @@ struct ReadCase {
   std::string rewritten;  // WorkFile after a rewrite that keeps every line
 };
 
-std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<size_t>(n), c);
+}
 
 TEST_F(DocumentTest, ReadingRules) {
   const ReadCase cases[] = {
@@ -36,7 +38,10 @@ TEST_F(DocumentTest, ReadingRules) {
       {"lone LF", "A\nB\n", 2, "A\r\nB\r\n"},
       {"LF CR", "A\n\rB", 3, "A\r\n\r\nB\r\n"},
       {"NUL is content", std::string("A\0B\r\n", 5), 1, std::string("A\0B\r\n", 5)},
-      {"^Z in the middle", "A\r\nB\x1a" "C\r\nD\r\n", 2, "A\r\nB\r\n"},
+      {"^Z in the middle",
+       "A\r\nB\x1a"
+       "C\r\nD\r\n",
+       2, "A\r\nB\r\n"},
       {"80", Repeat('x', 80) + "\r\n", 1, Repeat('x', 80) + "\r\n"},
       {"81", Repeat('x', 81) + "\r\n", 1, Repeat('x', 81) + "\r\n"},
       {"255", Repeat('x', 255) + "\r\n", 1, Repeat('x', 255) + "\r\n"},
@@ -124,10 +129,10 @@ struct ShiftCase {
 
 TEST_F(DocumentTest, BlockMarksFollowTheirLines) {
   const ShiftCase cases[] = {
-      {1, 3, 5, 8, 4, 7, 3},   {1, 6, 5, 8, 5, 7, 6},   {1, 9, 5, 8, 5, 8, 9},
-      {1, 5, 5, 5, 5, 4, 5},   {1, 12, 5, 8, 5, 8, 11},  // the last line goes: CurLine up
-      {2, 8, 5, 8, 5, 9, 9},   {2, 4, 5, 8, 6, 9, 5},   {2, 9, 5, 8, 5, 8, 10},
-      {2, 3, 1, 0, 1, 0, 4},   {3, 6, 5, 8, 5, 8, 6},   {1, 3, 1, 0, 1, 0, 3},
+      {1, 3, 5, 8, 4, 7, 3}, {1, 6, 5, 8, 5, 7, 6},   {1, 9, 5, 8, 5, 8, 9},
+      {1, 5, 5, 5, 5, 4, 5}, {1, 12, 5, 8, 5, 8, 11},  // the last line goes: CurLine up
+      {2, 8, 5, 8, 5, 9, 9}, {2, 4, 5, 8, 6, 9, 5},   {2, 9, 5, 8, 5, 8, 10},
+      {2, 3, 1, 0, 1, 0, 4}, {3, 6, 5, 8, 5, 8, 6},   {1, 3, 1, 0, 1, 0, 3},
   };
   for (const auto& tc : cases) {
     SetNumberedDocument(12);

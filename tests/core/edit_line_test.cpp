@@ -30,13 +30,13 @@ struct TypeCase {
 
 TEST_F(EditLineTest, TypingInsertsOrOverwritesByAdjustAndPlace) {
   const TypeCase cases[] = {
-      {true, "mov ax,bx", 5, "c", "mov cx,bx", 6},          // code part: overwrite
+      {true, "mov ax,bx", 5, "c", "mov cx,bx", 6},             // code part: overwrite
       {true, "mov ax,bx ;x", 12, "yz", "mov ax,bx ;yzx", 14},  // comment: insert
-      {true, "db 'ab", 6, "Q", "db 'aQb", 7},                // open string: insert
-      {true, "db 'a'bc", 8, "Q", "db 'a'bQ", 9},              // closed string: overwrite
-      {true, "mov ax,bx", 4, ";", "mov; ax,bx", 5},           // ';' always inserts
-      {true, "mov ax,bx", 1, "'", "'mov ax,bx", 2},           // and so does an apostrophe
-      {false, "mov ax,bx", 5, "c", "mov cax,bx", 6},         // Adjust off: always insert
+      {true, "db 'ab", 6, "Q", "db 'aQb", 7},                  // open string: insert
+      {true, "db 'a'bc", 8, "Q", "db 'a'bQ", 9},               // closed string: overwrite
+      {true, "mov ax,bx", 4, ";", "mov; ax,bx", 5},            // ';' always inserts
+      {true, "mov ax,bx", 1, "'", "'mov ax,bx", 2},            // and so does an apostrophe
+      {false, "mov ax,bx", 5, "c", "mov cax,bx", 6},           // Adjust off: always insert
       {true, "", 1, "abc", "abc", 4},
   };
   for (const auto& tc : cases) {

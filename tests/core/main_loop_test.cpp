@@ -13,15 +13,12 @@ TEST_F(MainLoopTest, RefusedAndIgnoredKeys) {
     size_t beeps;
   };
   const Case cases[] = {
-      {{false, 27}, 1},                // Esc on the edit line
-      {{false, 1}, 1},                 // other control codes
-      {{false, 31}, 1},
-      {{false, 0, false, true}, 1},    // a character with no CP437 byte
-      {{true, 60}, 0},                 // an extended key without an entry: silent
-      {{false, 13, true}, 0},          // Ctrl+Enter, Ctrl+Backspace, Ctrl+Tab: nothing
-      {{false, 8, true}, 0},
-      {{false, 9, true}, 0},
-      {{false, 'a', true}, 0},
+      {{false, 27}, 1},                                      // Esc on the edit line
+      {{false, 1}, 1},                                       // other control codes
+      {{false, 31}, 1},       {{false, 0, false, true}, 1},  // a character with no CP437 byte
+      {{true, 60}, 0},         // an extended key without an entry: silent
+      {{false, 13, true}, 0},  // Ctrl+Enter, Ctrl+Backspace, Ctrl+Tab: nothing
+      {{false, 8, true}, 0},  {{false, 9, true}, 0},        {{false, 'a', true}, 0},
   };
   for (const auto& tc : cases) {
     keys.beeps.clear();
@@ -60,7 +57,7 @@ TEST_F(MainLoopTest, TheEditLineIsRepaintedBeforeEachKey) {
 
 TEST_F(MainLoopTest, AnExtendedKeyWithCtrlIsJudgedByTheCtrlStateOfItsScanCode) {
   SetNumberedDocument(30);
-  keys.Push({false, 0, true});  // the 0 of a Ctrl+extended key: the Ctrl table ignores it
+  keys.Push({false, 0, true});    // the 0 of a Ctrl+extended key: the Ctrl table ignores it
   keys.Push({false, 80, false});  // its scan code, read with Ctrl released: plain 'P'
   RunKeys();
   EXPECT_EQ(EditText(), "P");

@@ -134,13 +134,15 @@ TEST_F(ScreenTest, ScrollingRepaintsEqualAFullRepaint) {
       LineDown();
       ScreenCells scrolled = Con().cells();
       RedrawText(1);
-      ASSERT_EQ(DiffScreens(scrolled, Con().cells()), "") << "down to " << ed.CurLine << " of " << docLen;
+      ASSERT_EQ(DiffScreens(scrolled, Con().cells()), "")
+          << "down to " << ed.CurLine << " of " << docLen;
     }
     for (int step = 1; step < docLen; ++step) {
       LineUp();
       ScreenCells scrolled = Con().cells();
       RedrawText(1);
-      ASSERT_EQ(DiffScreens(scrolled, Con().cells()), "") << "up to " << ed.CurLine << " of " << docLen;
+      ASSERT_EQ(DiffScreens(scrolled, Con().cells()), "")
+          << "up to " << ed.CurLine << " of " << docLen;
     }
   }
 }

@@ -29,7 +29,8 @@ TEST_F(ConsoleTest, WindowEdgesAndIgnoredMoves) {
   c.Write("x");
   EXPECT_EQ(c.At(19, 8).ch, 'x');
   // An empty rectangle or one that leaves the screen keeps the old window.
-  for (auto [l, t, r, b] : {std::array{5, 5, 4, 6}, {0, 1, 10, 10}, {1, 1, 81, 25}, {1, 1, 80, 26}}) {
+  for (auto [l, t, r, b] :
+       {std::array{5, 5, 4, 6}, {0, 1, 10, 10}, {1, 1, 81, 25}, {1, 1, 80, 26}}) {
     c.SetWindow(l, t, r, b);
     EXPECT_EQ(c.winLeft(), 10);
     EXPECT_EQ(c.winBottom(), 8);

@@ -30,11 +30,16 @@ TEST_F(FilesTest, BlockCopiesAndSkipsMatchLineByLineReading) {
       int len = kind == 0 ? std::uniform_int_distribution<int>(250, 600)(rng)
                           : std::uniform_int_distribution<int>(0, 70)(rng);
       bytes += std::string(static_cast<size_t>(len), 'a' + static_cast<char>(len % 26));
-      if (kind == 1) bytes += "\r";
-      else if (kind == 2) bytes += "\n";
-      else if (kind == 3 && round % 5 == 0) bytes += "\x1a";
-      else if (kind == 4) bytes += std::string(1, '\0');
-      else bytes += "\r\n";
+      if (kind == 1)
+        bytes += "\r";
+      else if (kind == 2)
+        bytes += "\n";
+      else if (kind == 3 && round % 5 == 0)
+        bytes += "\x1a";
+      else if (kind == 4)
+        bytes += std::string(1, '\0');
+      else
+        bytes += "\r\n";
     }
     WriteFileBytes(in, bytes);
     const int64_t n = std::uniform_int_distribution<int64_t>(0, size / 20 + 3)(rng);

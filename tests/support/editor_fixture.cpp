@@ -37,9 +37,8 @@ std::string DiffScreens(const ScreenCells& a, const ScreenCells& b) {
   for (int i = 0; i < kCols * kRows && shown < 12; ++i) {
     if (a[i] == b[i]) continue;
     ++shown;
-    out << "(" << i % kCols + 1 << "," << i / kCols + 1 << "): '" << a[i].ch << "'/"
-        << std::hex << int(a[i].attr) << " vs '" << b[i].ch << "'/" << int(b[i].attr) << std::dec
-        << "\n";
+    out << "(" << i % kCols + 1 << "," << i / kCols + 1 << "): '" << a[i].ch << "'/" << std::hex
+        << int(a[i].attr) << " vs '" << b[i].ch << "'/" << int(b[i].attr) << std::dec << "\n";
   }
   return out.str();
 }

@@ -43,7 +43,9 @@ TmuxSession::TmuxSession(const std::string& cwd, const std::string& command, int
   Resize(cols, rows);
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+}
 
 std::string TmuxSession::Tmux(const std::string& args) {
   return RunCapture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
@@ -57,7 +59,9 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   }
 }
 
-void TmuxSession::Text(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
+void TmuxSession::Text(const std::string& text) {
+  Tmux("send-keys -t 0 -l " + ShellQuote(text));
+}
 
 void TmuxSession::Resize(int cols, int rows) {
   Tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
@@ -99,6 +103,8 @@ bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds
 std::optional<int> TmuxSession::ExitStatus() {
   std::string s = Tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
   if (s.size() < 2 || s[0] != '1') return std::nullopt;
+  // Dead but not yet reaped: tmux shows the status a moment later.
+  if (s.size() < 3 || s[2] < '0' || s[2] > '9') return std::nullopt;
   return std::stoi(s.substr(2));
 }
 

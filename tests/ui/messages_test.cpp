@@ -11,9 +11,15 @@ using Beeps = std::vector<ScriptedBackend::BeepRec>;
 
 TEST_F(MessagesTest, ErrorTexts) {
   const std::pair<unsigned, const char*> cases[] = {
-      {2, "File not found"},         {5, "Acces denied"},        {12, "String not found"},
-      {24, "Disk writing error"},    {23, "Bad input"},          {0, "Unknown error!"},
-      {7, "Unknown error!"},         {13, "Unknown error!"},     {255, "Unknown error!"},
+      {2, "File not found"},
+      {5, "Acces denied"},
+      {12, "String not found"},
+      {24, "Disk writing error"},
+      {23, "Bad input"},
+      {0, "Unknown error!"},
+      {7, "Unknown error!"},
+      {13, "Unknown error!"},
+      {255, "Unknown error!"},
       {40, "Config file \"quill.cfg\" missing"},
       {43, "[DEBUG] section in config \"quill.cfg\" missing"},
   };
@@ -36,8 +42,8 @@ TEST_F(MessagesTest, ShowErrorBeepsWaitsForAnyKeyAndRepaintsTheStatusLine) {
 
 TEST_F(MessagesTest, OnlyYMeansYes) {
   const std::pair<KeyEvent, bool> cases[] = {
-      {{false, 'y'}, true},  {{false, 'Y'}, true},  {{false, 'n'}, false},
-      {{false, 13}, false},  {{false, 27}, false},  {{true, 89}, true},  // scan code 89 reads as Y
+      {{false, 'y'}, true}, {{false, 'Y'}, true}, {{false, 'n'}, false},
+      {{false, 13}, false}, {{false, 27}, false}, {{true, 89}, true},  // scan code 89 reads as Y
       {{true, 72}, false},
   };
   for (auto [key, yes] : cases) {
