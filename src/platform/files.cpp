@@ -58,9 +58,16 @@ uint64_t writeGeneration = 0;
 
 // Buffers are handed round rather than allocated per file: a large
 // allocation costs a map, page faults and an unmap every time.
+struct BufferPool {
+  std::vector<char*> free;
+  ~BufferPool() {
+    for (char* b : free) delete[] b;
+  }
+};
+
 std::vector<char*>& FreeBuffers() {
-  static std::vector<char*> free;
-  return free;
+  static BufferPool pool;
+  return pool.free;
 }
 
 char* TakeBuffer() {
