@@ -103,8 +103,13 @@ bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds
 std::optional<int> TmuxSession::ExitStatus() {
   std::string s = Tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
   if (s.size() < 2 || s[0] != '1') return std::nullopt;
-  // Dead but not yet reaped: tmux shows the status a moment later.
-  if (s.size() < 3 || s[2] < '0' || s[2] > '9') return std::nullopt;
+  if (s.size() < 3 || s[2] < '0' || s[2] > '9') {
+    // Dead but not reaped: a loaded tmux 3.3 can miss the child's SIGCHLD
+    // and then never learns the status. A job of its own that ends makes it
+    // reap every child that has ended.
+    Tmux("run-shell true");
+    return std::nullopt;
+  }
   return std::stoi(s.substr(2));
 }
 
