@@ -1,14 +1,18 @@
 // ConverText over the whole document and the block commands on a block of
-// 1,000 lines, each beside one plain read-plus-write copy of the same file
-// measured in the same run (x_copy is the ratio). Delete and move take half
-// the document when it has fewer than 2,000 lines, so that some of it stays
-// outside the block.
+// 1,000 lines, each beside one plain read-plus-write copy of the same file.
+// Every iteration times one copy next to the command, so that both see the
+// same machine; x_copy is the ratio of their medians. Delete and move take
+// half the document when it has fewer than 2,000 lines, so that some of it
+// stays outside the block.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "asm/adjust.h"
 #include "bench_support.h"
@@ -52,6 +56,25 @@ void Restore(const std::string& pristine, LineNo lines, const Setting& s) {
   WriteBlockFile();
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One plain read-plus-write copy of a file, through 64 KB reads.
+double CopySeconds(const std::string& from, const std::string& to) {
+  std::vector<char> buf(1 << 16);
+  auto t0 = std::chrono::steady_clock::now();
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
+  ::close(in);
+  ::close(out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void RunCommand(benchmark::State& state, Command cmd, const std::function<void()>& op) {
   const auto lines = static_cast<LineNo>(state.range(0));
   const std::string dir = MakeBenchDir();
@@ -61,22 +84,19 @@ void RunCommand(benchmark::State& state, Command cmd, const std::function<void()
   std::filesystem::copy_file(ed.WorkFilePath, pristine);
   const Setting s = SettingFor(cmd, lines);
 
-  double total = 0;
-  int64_t n = 0;
+  std::vector<double> ops, copies;
   for (auto _ : state) {
     Restore(pristine, lines, s);
+    copies.push_back(CopySeconds(ed.WorkFilePath, dir + "copy.tmp"));
     auto t0 = std::chrono::steady_clock::now();
     op();
     Con().Flush();
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(secs);
-    total += secs;
-    ++n;
+    ops.push_back(secs);
   }
-  Restore(pristine, lines, s);
-  const double perOp = total / static_cast<double>(n);
-  const double copy = PlainCopySeconds(ed.WorkFilePath, dir + "copy.tmp");
+  const double perOp = Median(ops), copy = Median(copies);
   state.counters["op_ms"] = perOp * 1e3;
   state.counters["copy_ms"] = copy * 1e3;
   state.counters["x_copy"] = perOp / copy;

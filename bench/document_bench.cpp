@@ -23,18 +23,19 @@ void Report(benchmark::State& state, double perOp, const std::string& dir) {
   state.counters["x_copy"] = perOp / copy;
 }
 
-void BM_Commit(benchmark::State& state) {
+// Times op on a document of state.range(0) lines, before each run of it
+// letting prepare put the editor where op starts.
+template <class Prepare, class Op>
+void TimeOnDocument(benchmark::State& state, Prepare prepare, Op op) {
   std::string dir = MakeBenchDir();
   ComposingBackend backend;
   SetUpEditor(dir, state.range(0), backend);
-  ed.CurLine = static_cast<LineNo>(state.range(0) / 2);
   double total = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    const char line[] = "start:    MOV     ax, bx";
-    for (int i = 0; line[i]; ++i) ed.EditBuf[i + 1] = static_cast<uint8_t>(line[i]);
+    prepare();
     auto t0 = std::chrono::steady_clock::now();
-    StoreEditLine();
+    op();
     Con().Flush();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++n;
@@ -44,25 +45,24 @@ void BM_Commit(benchmark::State& state) {
   RemoveBenchDir(dir);
 }
 
+void BM_Commit(benchmark::State& state) {
+  bool first = true;
+  TimeOnDocument(
+      state,
+      [&] {
+        if (first) ed.CurLine = static_cast<LineNo>(state.range(0) / 2);
+        first = false;
+        const char line[] = "start:    MOV     ax, bx";
+        for (int i = 0; line[i]; ++i) ed.EditBuf[i + 1] = static_cast<uint8_t>(line[i]);
+      },
+      [] { StoreEditLine(); });
+}
+
 // range(1): where the move starts, in per mille of the document.
 void BM_LineDown(benchmark::State& state) {
-  std::string dir = MakeBenchDir();
-  ComposingBackend backend;
-  SetUpEditor(dir, state.range(0), backend);
   const LineNo from = static_cast<LineNo>(state.range(0) * state.range(1) / 1000);
-  double total = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    ed.CurLine = from;
-    auto t0 = std::chrono::steady_clock::now();
-    LineDown();
-    Con().Flush();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++n;
-  }
-  Report(state, total / static_cast<double>(n), dir);
-  Con().SetBackend(nullptr);
-  RemoveBenchDir(dir);
+  TimeOnDocument(
+      state, [&] { ed.CurLine = from; }, [] { LineDown(); });
 }
 
 BENCHMARK(BM_Commit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

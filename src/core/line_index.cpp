@@ -8,7 +8,7 @@ namespace quill {
 namespace {
 
 constexpr size_t kMaxMarks = 1024;
-constexpr LineNo kFirstSpacing = 256;
+constexpr LineNo kFirstSpacing = 32;
 
 struct Mark {
   LineNo line;

@@ -176,8 +176,8 @@ int TextReader::GetLineChar() {
   return c;
 }
 
-void TextReader::ReadLineInto(std::string& out, size_t max) {
-  out.clear();
+template <class Take>
+void TextReader::ConsumeLine(Take&& take) {
   for (;;) {
     if (!Fill()) return;
     // Scan the buffered bytes for the end of the line in one go.
@@ -185,16 +185,21 @@ void TextReader::ReadLineInto(std::string& out, size_t max) {
     const char* end = buf_ + len_;
     const char* p = start;
     while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
-    size_t take = static_cast<size_t>(p - start);
-    if (out.size() < max) out.append(start, std::min(take, max - out.size()));
-    pos_ += take;
+    take(std::string_view(start, static_cast<size_t>(p - start)));
+    pos_ += static_cast<size_t>(p - start);
     if (p == end) continue;
-    char c = *p;
-    if (c == kCtrlZ) return;  // the text ends; Eof() now answers true
+    if (*p == kCtrlZ) return;  // the text ends; Eof() now answers true
     ++pos_;
-    if (c == '\r' && Peek() == '\n') ++pos_;
+    if (*p == '\r' && Peek() == '\n') ++pos_;
     return;
   }
+}
+
+void TextReader::ReadLineInto(std::string& out, size_t max) {
+  out.clear();
+  ConsumeLine([&](std::string_view part) {
+    if (out.size() < max) out.append(part.substr(0, max - out.size()));
+  });
 }
 
 std::string TextReader::ReadLine(size_t max) {
@@ -204,19 +209,7 @@ std::string TextReader::ReadLine(size_t max) {
 }
 
 void TextReader::SkipLine() {
-  for (;;) {
-    if (!Fill()) return;
-    const char* start = buf_ + pos_;
-    const char* end = buf_ + len_;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
-    pos_ += static_cast<size_t>(p - start);
-    if (p == end) continue;
-    if (*p == kCtrlZ) return;
-    ++pos_;
-    if (*p == '\r' && Peek() == '\n') ++pos_;
-    return;
-  }
+  ConsumeLine([](std::string_view) {});
 }
 
 int64_t TextReader::SkipLines(int64_t n) {
@@ -241,23 +234,10 @@ int64_t TextReader::SkipLines(int64_t n) {
 }
 
 void TextReader::CopyLineTail(TextWriter& out, size_t max, size_t col) {
-  for (;;) {
-    if (!Fill()) break;
-    const char* start = buf_ + pos_;
-    const char* end = buf_ + len_;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
-    size_t take = static_cast<size_t>(p - start);
-    if (col < max) out.Write(std::string_view(start, std::min(take, max - col)));
-    col += take;
-    pos_ += take;
-    if (p == end) continue;
-    if (*p != kCtrlZ) {
-      ++pos_;
-      if (*p == '\r' && Peek() == '\n') ++pos_;
-    }
-    break;
-  }
+  ConsumeLine([&](std::string_view part) {
+    if (col < max) out.Write(part.substr(0, max - col));
+    col += part.size();
+  });
   out.Write("\r\n");
 }
 

@@ -80,6 +80,10 @@ class TextReader {
   // Copies one line as ReadLine(max) plus WriteLine would, col characters
   // of it being written already.
   void CopyLineTail(TextWriter& out, size_t max, size_t col);
+  // Consumes the rest of the current line, handing each buffered stretch of
+  // it to take, then its line end (a Ctrl-Z stays unread).
+  template <class Take>
+  void ConsumeLine(Take&& take);
   void CopyLinesImpl(TextWriter& out, int64_t n, size_t max, bool untilEof);
 
   int fd_ = -1;
