@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "platform/cp437.h"
 #include "vterm_screen.h"
@@ -81,16 +80,29 @@ TEST(TermWriter, GlyphsAndColours) {
   EXPECT_EQ(vt.Glyph(1, 2), U'\u2554');
 }
 
+// "0;" then 3x, 9x or 1;3x, then ";4x", the digits 0-7.
+bool NamesBothColours(std::string_view sgr) {
+  auto digit = [](char c) { return c >= '0' && c <= '7'; };
+  if (!sgr.starts_with("0;")) return false;
+  sgr.remove_prefix(2);
+  if (sgr.starts_with("1;3")) sgr.remove_prefix(2);
+  if (sgr.size() != 5 || (sgr[0] != '3' && sgr[0] != '9') || !digit(sgr[1])) return false;
+  return sgr[2] == ';' && sgr[3] == '4' && digit(sgr[4]);
+}
+
 TEST(TermWriter, EverySgrNamesBothColours) {
   TermWriter w;
   std::string out = w.Frame(Busy());
-  std::regex anySgr("\x1b\\[[0-9;]*m");
-  std::regex full("\x1b\\[0;(1;3|3|9)[0-7];4[0-7]m");
   int count = 0;
-  for (std::sregex_iterator it(out.begin(), out.end(), anySgr), end; it != end; ++it, ++count)
-    if (it->str() != "\x1b[0m") {
-      EXPECT_TRUE(std::regex_match(it->str(), full)) << it->str().substr(1);
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string_view sgr(out.data() + at + 2, end - at - 2);
+    ++count;
+    if (sgr != "0") {
+      EXPECT_TRUE(NamesBothColours(sgr)) << sgr;
     }
+  }
   EXPECT_GT(count, 100);
 }
 
