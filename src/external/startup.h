@@ -1,11 +1,36 @@
 // Start-up and exit.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 namespace quill {
 
-// Returns normally only when the editor is ready; a failure ends the program.
+// Returns normally only when the editor is ready; a failure writes its lines
+// and ends the program through FatalStop.
 void StartUp();
+// Alt+X: returns when the user declines, else ends the program with code 0.
 void ExitProgram();
+// Shows the cursor, gives the terminal back and ends with exit code 1 (0
+// would tell the shell that the failed start succeeded).
+[[noreturn]] void FatalStop();
 void SetCursorShape(bool visible);
+
+// The plain terminal before the editor screen exists: the start-up lines and
+// the cursor's visibility go there as bytes, lines ending in CR LF. main
+// points it at the terminal; until then nothing is written.
+void SetPlainOutput(std::function<void(std::string_view)> out);
+
+// How the program ends: std::exit unless replaced. Tests install one that
+// throws, to see the code without ending.
+void SetProgramExit(void (*fn)(int code));
+[[noreturn]] void EndProgram(int code);
+
+// StartDir + "quill$$$.lck": held with flock for the whole run, so that a
+// second editor in the same directory stops before it touches WorkFile.
+std::string LockFilePath();
+// Erases the lock file and lets the lock go (the program is ending).
+void ReleaseStartLock();
 
 }  // namespace quill
