@@ -38,8 +38,8 @@ Setting SettingFor(Command cmd, LineNo lines) {
     case Command::kPaste:
       return {lines / 2, quarter + 1, quarter + block};
     case Command::kDelete:
-    case Command::kMove:
-      return {3 * quarter, quarter + 1, quarter + block};
+    case Command::kMove:  // the cursor below the block
+      return {quarter + block + (lines - quarter - block) / 2, quarter + 1, quarter + block};
   }
   return {1, 1, 0};
 }

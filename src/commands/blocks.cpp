@@ -1,13 +1,296 @@
 #include "commands/blocks.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include "asm/adjust.h"
+#include "core/document.h"
+#include "core/screen.h"
+#include "ui/messages.h"
+
 namespace quill {
 
-void MarkBlockBegin() {}
-void MarkBlockEnd() {}
-void ConvertBlock() {}
-void WriteBlockFile() {}
-void PasteBlock() {}
-void DeleteBlock(bool) {}
-void MoveBlock() {}
+namespace {
+
+// Block lines are kept to this many characters in the block file.
+constexpr size_t kBlockLineMax = 80;
+// A longer first line is no count: no document comes near a billion lines.
+constexpr size_t kCountDigitsMax = 9;
+
+std::string BlockFilePath() {
+  return ed.StartDir + "block$$$.tmp";
+}
+
+void OpenBlockFile(TextReader& bf) {
+  if (!bf.Open(BlockFilePath())) FatalIoStop(errno, BlockFilePath());
+}
+
+// The count on the first line of the block file; 0 for anything but a plain
+// decimal number.
+LineNo BlockCount(const std::string& line) {
+  if (line.empty() || line.size() > kCountDigitsMax) return 0;
+  LineNo n = 0;
+  for (char c : line) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Where the cursor goes after lines c..b have been deleted, for a cursor
+// that stood on line a: on the same text line when it was outside the block,
+// on the line that followed the block when it was inside.
+LineNo PlaceAfterDelete(LineNo a, LineNo c, LineNo b) {
+  LineNo line = a <= c ? a : a <= b ? c : a - (b - c + 1);
+  return line > ed.LineCount ? ed.LineCount : line;
+}
+
+// Deleting every line leaves the one empty line that a document always has,
+// and no block.
+bool EmptyDocument() {
+  DocumentPass pass;
+  if (!pass.Begin()) return false;
+  pass.Write("");
+  pass.Finish();
+  ed.LineCount = 1;
+  ed.CurLine = 1;
+  ed.BlockBegin = 1;
+  ed.BlockEnd = 0;
+  return true;
+}
+
+bool BlockInDocument() {
+  return ed.BlockBegin >= 1 && ed.BlockEnd <= ed.LineCount;
+}
+bool CursorInBlock() {
+  return ed.BlockBegin <= ed.CurLine && ed.CurLine <= ed.BlockEnd;
+}
+
+}  // namespace
+
+bool DocumentPass::Begin() {
+  if (!in_.Open(ed.WorkFilePath)) {
+    ShowError(24);
+    return false;
+  }
+  if (!out_.Create(ScratchFilePath())) FatalIoStop(errno, ScratchFilePath());
+  line_.reserve(kLineMax);
+  return true;
+}
+
+const std::string& DocumentPass::Read() {
+  in_.ReadLineInto(line_, kLineMax);
+  return line_;
+}
+
+void DocumentPass::Write(std::string_view line) {
+  out_.WriteLine(line);
+}
+
+void DocumentPass::Copy(LineNo n) {
+  if (n > 0) in_.CopyLines(out_, n, kLineMax);
+}
+
+// Lines past the end of the text are empty; leaving them unread is the same.
+void DocumentPass::Skip(LineNo n) {
+  if (n > 0) in_.SkipLines(n);
+}
+
+void DocumentPass::CopyRest() {
+  in_.CopyRest(out_, kLineMax);
+}
+
+void DocumentPass::Finish() {
+  in_.Close();
+  out_.Close();
+  if (std::rename(ScratchFilePath().c_str(), ed.WorkFilePath.c_str()) != 0)
+    FatalIoStop(errno, ed.WorkFilePath);
+}
+
+bool WriteBlockFile() {
+  TextReader wf;
+  OpenWorkFile(wf);
+  TextWriter bf;
+  if (!bf.Create(BlockFilePath())) {
+    ShowError(24);
+    wf.Close();
+    return false;
+  }
+  if (ed.BlockBegin > ed.BlockEnd) {
+    bf.WriteLine("0");
+  } else {
+    wf.SkipLines(ed.BlockBegin - 1);
+    bf.WriteLine(std::to_string(ed.BlockEnd - ed.BlockBegin + 1));
+    std::string line;
+    for (int64_t n = ed.BlockBegin; n <= ed.BlockEnd; ++n) {
+      wf.ReadLineInto(line, kBlockLineMax);
+      bf.WriteLine(line);
+    }
+  }
+  bf.Close();
+  wf.Close();
+  return true;
+}
+
+void MarkBlockBegin() {
+  const LineNo old = ed.BlockBegin;
+  ed.BlockBegin = ed.CurLine;
+  if (!WriteBlockFile()) ed.BlockBegin = old;
+  RedrawText(1);
+}
+
+void MarkBlockEnd() {
+  const LineNo old = ed.BlockEnd;
+  ed.BlockEnd = ed.CurLine;
+  if (!WriteBlockFile()) ed.BlockEnd = old;
+  RedrawText(1);
+}
+
+void ConvertBlock() {
+  ConverText(ed.BlockBegin, ed.BlockEnd);
+  WriteBlockFile();
+}
+
+void PasteBlockReference() {
+  TextReader bf;
+  OpenBlockFile(bf);
+  bf.ReadLineInto(ed.CommitText, kLineMax);
+  const LineNo n = BlockCount(ed.CommitText);
+  if (n == 0) return;
+  bf.ReadLineInto(ed.CommitText, kLineMax);
+  RewriteDocument(2);
+  ed.BlockBegin = ed.CurLine;
+  ed.BlockEnd = ed.CurLine;
+  if (n == 1) RedrawText(1);
+  for (LineNo i = 2; i <= n; ++i) {
+    bf.ReadLineInto(ed.CommitText, kLineMax);
+    RewriteDocument(2);
+  }
+}
+
+// The block file's lines go in after line CurLine in one pass.
+void PasteBlock() {
+  TextReader bf;
+  OpenBlockFile(bf);
+  bf.ReadLineInto(ed.CommitText, kLineMax);
+  const LineNo n = BlockCount(ed.CommitText);
+  if (n == 0) return;
+  if (ed.CurLine < 1 || ed.CurLine > ed.LineCount) {  // never so between commands
+    bf.Close();
+    PasteBlockReference();
+    return;
+  }
+  DocumentPass pass;
+  if (!pass.Begin()) return;
+  pass.Copy(ed.CurLine);
+  for (LineNo i = 0; i < n; ++i) {
+    bf.ReadLineInto(ed.CommitText, kLineMax);
+    pass.Write(ed.CommitText);
+  }
+  pass.CopyRest();
+  pass.Finish();
+  ed.LineCount += n;
+  ed.BlockBegin = ed.CurLine + 1;
+  ed.BlockEnd = ed.CurLine + n;
+  ed.CurLine += n;
+  RedrawText(1);
+}
+
+void DeleteBlockReference(bool keepFile) {
+  if (ed.BlockEnd < ed.BlockBegin) return;
+  const LineNo a = ed.CurLine, b = ed.BlockEnd;
+  ed.CurLine = ed.BlockBegin;
+  while (ed.BlockBegin <= ed.BlockEnd) {
+    // The last line of a document is never deleted; the block then held
+    // every line, and the document is left as one empty line.
+    if (ed.LineCount == 1) {
+      if (!EmptyDocument()) return;
+      break;
+    }
+    const LineNo before = ed.LineCount;
+    DeleteLine();
+    if (ed.LineCount == before) return;  // the rewrite failed and said so
+  }
+  ed.CurLine = PlaceAfterDelete(a, ed.BlockBegin, b);
+  if (!keepFile) WriteBlockFile();
+  RedrawText(1);
+}
+
+void DeleteBlock(bool keepFile) {
+  if (ed.BlockEnd < ed.BlockBegin) return;
+  if (!BlockInDocument()) {  // never so between commands
+    DeleteBlockReference(keepFile);
+    return;
+  }
+  const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd;
+  if (c == 1 && b == ed.LineCount) {
+    if (!EmptyDocument()) return;
+  } else {
+    DocumentPass pass;
+    if (!pass.Begin()) return;
+    pass.Copy(c - 1);
+    pass.Skip(b - c + 1);
+    pass.CopyRest();
+    pass.Finish();
+    ed.LineCount -= b - c + 1;
+    ed.BlockEnd = c - 1;
+    ed.CurLine = PlaceAfterDelete(a, c, b);
+  }
+  if (!keepFile) WriteBlockFile();
+  RedrawText(1);
+}
+
+void MoveBlockReference() {
+  if (ed.BlockEnd < ed.BlockBegin || CursorInBlock()) return;
+  // Without a fresh block file the paste would bring back an older block.
+  if (!WriteBlockFile()) return;
+  DeleteBlockReference(true);
+  PasteBlockReference();
+}
+
+// The block file takes the block's text, then one pass leaves the block out
+// where it stood and puts it back after the cursor line.
+void MoveBlock() {
+  if (ed.BlockEnd < ed.BlockBegin || CursorInBlock()) return;
+  if (!BlockInDocument() || ed.CurLine < 1 || ed.CurLine > ed.LineCount) {
+    MoveBlockReference();  // never so between commands
+    return;
+  }
+  if (!WriteBlockFile()) return;
+  const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd, n = b - c + 1;
+  TextReader bf;
+  OpenBlockFile(bf);
+  bf.SkipLine();
+  DocumentPass pass;
+  if (!pass.Begin()) return;
+  auto insertBlock = [&] {
+    for (LineNo i = 0; i < n; ++i) {
+      bf.ReadLineInto(ed.CommitText, kLineMax);
+      pass.Write(ed.CommitText);
+    }
+  };
+  if (a < c) {
+    pass.Copy(a);
+    insertBlock();
+    pass.Copy(c - 1 - a);
+    pass.Skip(n);
+  } else {
+    pass.Copy(c - 1);
+    pass.Skip(n);
+    pass.Copy(a - b);
+    insertBlock();
+  }
+  pass.CopyRest();
+  pass.Finish();
+  if (a < c) {
+    ed.BlockBegin = a + 1;
+    ed.BlockEnd = a + n;
+    ed.CurLine = a + n;
+  } else {
+    ed.BlockBegin = a - n + 1;
+    ed.BlockEnd = a;
+  }
+  RedrawText(1);
+}
 
 }  // namespace quill

@@ -1,0 +1,245 @@
+#include "asm/adjust.h"
+
+#include <map>
+
+#include "asm/late_key_backend.h"
+#include "commands/blocks.h"
+#include "core/document.h"
+#include "core/edit_line.h"
+#include "support/editor_fixture.h"
+
+namespace quill::testing {
+namespace {
+
+using AdjustTest = EditorTest;
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<size_t>(n), c);
+}
+
+// A line built from pieces placed at columns, blanks between them.
+std::string Placed(std::map<int, std::string> pieces) {
+  std::string s;
+  for (const auto& [col, text] : pieces) {
+    s.resize(static_cast<size_t>(col - 1), ' ');
+    s += text;
+  }
+  return s;
+}
+
+// CommitText for a line put on the edit line and committed through AdjustLine.
+std::string Adjusted(const std::string& typed) {
+  ed.EditBuf.Clear();
+  for (size_t i = 0; i < typed.size() && i < 80; ++i)
+    ed.EditBuf[static_cast<int>(i) + 1] = static_cast<uint8_t>(typed[i]);
+  AdjustLine();
+  TrimCommit();
+  return ed.CommitText;
+}
+
+struct LayoutCase {
+  std::string typed, laidOut;
+};
+
+TEST_F(AdjustTest, LaysLinesOutInTheDefaultColumns) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";  // 40
+  const LayoutCase cases[] = {
+      {"start: mov ax, bx ; comment",
+       Placed({{1, "start:"}, {11, "MOV"}, {19, "ax, bx "}, {41, "; comment"}})},
+      {"   nop", Placed({{11, "NOP"}})},
+      {"mov ax,bx", Placed({{1, "mov"}, {11, "AX,BX"}})},
+      {"; note", "; note"},
+      {"loop: ; note", "loop: ; note"},
+      {"x nop ; c", Placed({{1, "x"}, {11, "NOP"}, {41, "; c"}})},
+      {"abcdefghij mov ax", "abcdefghijMOV     ax"},
+      {"abcdefghijk mov ax", Placed({{1, "abcdefghijK"}, {19, "mov ax"}})},
+      {"   verylongword", Placed({{11, "VERYLON"}, {19, "word"}})},
+      // The operand keeps 21 characters; the rest is overwritten inside the
+      // fields and stays where it was beyond them.
+      {"x mov " + letters.substr(0, 26),
+       Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 21)}})},
+      {"x mov " + letters,
+       Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 21)}, {41, letters.substr(34)}})},
+      {"x db 'a;b'", Placed({{1, "x"}, {11, "DB"}, {19, "'a"}, {41, ";b'"}})},
+      {"lbl nop;c", Placed({{1, "lbl"}, {11, "NOP;C"}})},
+      {"      ", ""},
+      {"", ""},
+      {"x nop" + Repeat(' ', 39) + "; c", Placed({{1, "x"}, {11, "NOP"}, {45, "; c"}})},
+      // The comment pushed right loses column 80.
+      {"x nop ;" + Repeat('c', 73), Placed({{1, "x"}, {11, "NOP"}, {41, ";" + Repeat('c', 39)}})},
+      // 80 characters with no blank: label, seven for the instruction, the
+      // eighth left and then overwritten, 21 for the operand, the rest kept.
+      {Repeat('a', 80), Repeat('a', 10) + "AAAAAAA " + Repeat('a', 21) + " " + Repeat('a', 40)},
+      // Tabs: one after a word ends it and becomes a blank; one found by the
+      // blank skip starts the instruction word.
+      {"lbl\tnop\tax", Placed({{1, "lbl"}, {11, "NOP"}, {19, "ax"}})},
+      {"lbl \tnop", Placed({{1, "lbl"}, {12, "NOP"}})},
+      // Control bytes become blanks without splitting a word; CP437 bytes are
+      // kept and only a to z are upper-cased.
+      {"x\x01nop", "x nop"},
+      {"\x80\x81 m\x84v \xe1x", Placed({{1, "\x80\x81"}, {11, "M\x84V"}, {19, "\xe1x"}})},
+  };
+  for (const auto& tc : cases) {
+    EXPECT_EQ(Adjusted(tc.typed), tc.laidOut) << tc.typed;
+    EXPECT_EQ(EditText(), "");
+  }
+}
+
+TEST_F(AdjustTest, AFormattedLineComesOutUnchanged) {
+  const std::string once = Adjusted("start: mov ax, bx ; comment");
+  EXPECT_EQ(Adjusted(once), once);
+}
+
+TEST_F(AdjustTest, WithAdjustOffALineIsStoredAsTyped) {
+  ed.AdjustOn = false;
+  EXPECT_EQ(Adjusted("lbl\tnop ;\x01 x  "), "lbl\tnop ;\x01 x");
+  ed.EditBuf.Clear();
+  ed.EditBuf[1] = 'a';
+  ed.EditBuf[3] = 'b';  // a NUL between two characters becomes a blank
+  AdjustLine();
+  EXPECT_EQ(ed.CommitBuf.All(), "a b" + Repeat(' ', 77));
+}
+
+TEST_F(AdjustTest, EnterCommitsTheLaidOutLine) {
+  Type("x nop ; c\r");
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "\r\n" + Placed({{1, "x"}, {11, "NOP"}, {41, "; c"}}) + "\r\n");
+  EXPECT_EQ(EditText(), "");
+}
+
+TEST_F(AdjustTest, NarrowerColumnsMoveTheFields) {
+  ed.LabelEnd = 5, ed.InstrEnd = 9, ed.OperandEnd = 15;
+  EXPECT_EQ(Adjusted("lbl mov ax ; c"), Placed({{1, "lbl"}, {6, "MOV"}, {10, "ax"}, {16, "; c"}}));
+  EXPECT_EQ(Adjusted("x nop ; c"), Placed({{1, "x"}, {6, "NOP"}, {16, "; c"}}));
+}
+
+struct ColumnCase {
+  std::string input;
+  bool good;
+  int label, instr, operand;  // the ends afterwards
+};
+
+TEST_F(AdjustTest, ColumnPromptTakesOrRefusesWidths) {
+  const ColumnCase cases[] = {
+      {"10,8,22", true, 10, 18, 40},  {"5,4,6", true, 5, 9, 15},
+      {"40,19,20", true, 40, 59, 79}, {"10,8,225", true, 10, 18, 40},
+      {"05,04,06x", true, 5, 9, 15},  {"10,8,22 and more", true, 10, 18, 40},
+      {"40,20,20", false, 0, 0, 0},   {"4,8,22", false, 0, 0, 0},
+      {"10,3,22", false, 0, 0, 0},    {"10,8,5", false, 0, 0, 0},
+      {"123,8,22", false, 0, 0, 0},   {"10, 8,22", false, 0, 0, 0},
+      {" 10,8,22", false, 0, 0, 0},   {"10,8", false, 0, 0, 0},
+      {"10,8,", false, 0, 0, 0},      {"", false, 0, 0, 0},
+      {"a,b,c", false, 0, 0, 0},      {"10,8,2x", false, 0, 0, 0},
+  };
+  for (const auto& tc : cases) {
+    ed.LabelEnd = 12, ed.InstrEnd = 20, ed.OperandEnd = 44;  // 12,8,24
+    keys.beeps.clear();
+    Ext(46);
+    Type(tc.input + "\r");
+    if (!tc.good) Type("z");  // the key that closes the message
+    RunKeys();
+    if (tc.good) {
+      EXPECT_EQ(ed.LabelEnd, tc.label) << tc.input;
+      EXPECT_EQ(ed.InstrEnd, tc.instr) << tc.input;
+      EXPECT_EQ(ed.OperandEnd, tc.operand) << tc.input;
+      EXPECT_TRUE(keys.beeps.empty()) << tc.input;
+    } else {
+      EXPECT_EQ(ed.LabelEnd, 12) << tc.input;
+      EXPECT_EQ(ed.InstrEnd, 20) << tc.input;
+      EXPECT_EQ(ed.OperandEnd, 44) << tc.input;
+      EXPECT_EQ(Con().RowText(1).substr(0, 9), std::string(9, ' ')) << tc.input;
+      const ScreenCells& shown = keys.seen.back();  // as the closing key was read
+      std::string row1;
+      for (int c = 0; c < 9; ++c) row1.push_back(static_cast<char>(shown[c].ch));
+      EXPECT_EQ(row1, "Bad input") << tc.input;
+      EXPECT_EQ(keys.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}})) << tc.input;
+    }
+    EXPECT_EQ(ed.PromptMode, 0) << tc.input;
+    EXPECT_EQ(ed.MinCol, 1) << tc.input;
+    EXPECT_EQ(EditText(), "") << tc.input;
+  }
+}
+
+TEST_F(AdjustTest, ColumnPromptShowsTheWidthsAndTabFollowsThem) {
+  Ext(46);
+  Type("5,4,6\r");
+  Ext(46);
+  RunKeys();
+  EXPECT_EQ(EditText(), "Label,instr.,operand (5,4,6):");
+  Ext(16);  // leave the prompt
+  Type("\t");
+  RunKeys();
+  EXPECT_EQ(ed.CursorCol, 6);
+  Type("\t\t");
+  RunKeys();
+  EXPECT_EQ(ed.CursorCol, 16);
+}
+
+// Records whether a flushed screen showed the progress note.
+class NoteBackend : public ScriptedBackend {
+ public:
+  void Flush(const ScreenCells& cells, bool cursor) override {
+    std::string row1;
+    for (int c = 0; c < 13; ++c) row1.push_back(static_cast<char>(cells[c].ch));
+    if (row1 == "Converting...") noted = true;
+    ScriptedBackend::Flush(cells, cursor);
+  }
+  bool noted = false;
+};
+
+TEST_F(AdjustTest, AltUConvertsTheWholeDocument) {
+  NoteBackend note;
+  Con().SetBackend(&note);
+  SetDocument("   nop\r\nx db 'a;b'\r\n" + Repeat('q', 85) + " x\r\n");
+  note.PushExt(22);
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), Placed({{11, "NOP"}}) + "\r\n" +
+                                 Placed({{1, "x"}, {11, "DB"}, {19, "'a"}, {41, ";b'"}}) + "\r\n" +
+                                 Repeat('q', 10) + "QQQQQQQ " + Repeat('q', 21) + " " +
+                                 Repeat('q', 40) + "\r\n");
+  EXPECT_TRUE(note.noted);
+  EXPECT_EQ(Row(1).substr(0, 13), std::string(13, ' '));  // the status line is back
+  EXPECT_EQ(ed.CurLine, 3);
+  EXPECT_FALSE(ed.ReplaceMode);
+  Con().SetBackend(&keys);
+}
+
+TEST_F(AdjustTest, AWaitingKeyStopsConversionAfterTheCurrentLine) {
+  LateKeyBackend late;
+  Con().SetBackend(&late);
+  SetDocument("   nop\r\n   nop\r\n   nop\r\n   nop\r\n");
+  late.PushText("k");
+  late.Hide(1);  // the key arrives while the second line is converted
+  ConverText(1, 4);
+  const std::string nop = Placed({{11, "NOP"}});
+  EXPECT_EQ(WorkFileBytes(), nop + "\r\n" + nop + "\r\n   nop\r\n   nop\r\n");
+  EXPECT_EQ(ed.CurLine, 2);
+  EXPECT_EQ(late.polls, 2);
+  EXPECT_TRUE(late.HasKeys());  // left for the main loop
+  Con().SetBackend(&keys);
+}
+
+TEST_F(AdjustTest, EmptyOrReversedRangesChangeNothing) {
+  SetDocument("   nop\r\n   nop\r\n");
+  ed.CurLine = 2;
+  ConverText(2, 1);
+  ed.BlockBegin = 3, ed.BlockEnd = 2;
+  ConvertBlock();
+  EXPECT_EQ(WorkFileBytes(), "   nop\r\n   nop\r\n");
+  EXPECT_EQ(ed.CurLine, 2);
+  EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"), "0\r\n");
+}
+
+TEST_F(AdjustTest, CtrlUConvertsTheBlockAndTakesItIntoTheBlockFile) {
+  SetDocument("   nop\r\n   nop\r\n   nop\r\n");
+  ed.BlockBegin = 2, ed.BlockEnd = 2;
+  Ctrl(21);
+  RunKeys();
+  const std::string nop = Placed({{11, "NOP"}});
+  EXPECT_EQ(WorkFileBytes(), "   nop\r\n" + nop + "\r\n   nop\r\n");
+  EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"), "1\r\n" + nop + "\r\n");
+  EXPECT_EQ(ed.CurLine, 3);
+}
+
+}  // namespace
+}  // namespace quill::testing
