@@ -17,10 +17,6 @@ constexpr size_t kBlockLineMax = 80;
 // A longer first line is no count: no document comes near a billion lines.
 constexpr size_t kCountDigitsMax = 9;
 
-std::string BlockFilePath() {
-  return ed.StartDir + "block$$$.tmp";
-}
-
 void OpenBlockFile(TextReader& bf) {
   if (!bf.Open(BlockFilePath())) FatalIoStop(errno, BlockFilePath());
 }
@@ -291,6 +287,10 @@ void MoveBlock() {
     ed.BlockEnd = a;
   }
   RedrawText(1);
+}
+
+std::string BlockFilePath() {
+  return ed.StartDir + "block$$$.tmp";
 }
 
 }  // namespace quill

@@ -18,6 +18,8 @@ bool WriteBlockFile();
 void PasteBlock();                // Ctrl+C
 void DeleteBlock(bool keepFile);  // Ctrl+D with keepFile clear
 void MoveBlock();                 // Ctrl+X
+// StartDir + "block$$$.tmp".
+std::string BlockFilePath();
 
 // The line-by-line definitions, one document rewrite per line: what the
 // commands above must match, kept to check them against.

@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kNoName = "NONAME##.ASM";
 
-std::string BlockFilePath() {
-  return ed.StartDir + "block$$$.tmp";
-}
-
 bool SameFile(const struct stat& a, const std::string& path) {
   struct stat b {};
   return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;

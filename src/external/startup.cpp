@@ -122,11 +122,6 @@ void CheckWorkDir() {
   }
 }
 
-// Written by the block commands; erased here at the end.
-std::string BlockFilePath() {
-  return ed.StartDir + "block$$$.tmp";
-}
-
 }  // namespace
 
 void SetPlainOutput(std::function<void(std::string_view)> out) {

@@ -28,6 +28,19 @@ struct BlockMasks {
   uint64_t cr, lf, z;
 };
 
+// Without the processor's instruction the compiler calls a library routine;
+// the bit-twiddling form is faster than that call.
+inline int64_t PopCount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int64_t>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 inline BlockMasks Classify(const char* p) {
   BlockMasks m{0, 0, 0};
 #if defined(__SSE2__)
@@ -220,7 +233,7 @@ int64_t TextReader::SkipLines(int64_t n) {
     while (len_ - pos_ >= kBlock) {
       BlockMasks m = Classify(buf_ + pos_);
       if (m.z || (m.cr >> 63)) break;
-      int64_t ends = __builtin_popcountll(m.cr) + __builtin_popcountll(m.lf & ~(m.cr << 1));
+      int64_t ends = PopCount(m.cr) + PopCount(m.lf & ~(m.cr << 1));
       if (done + ends >= n) break;
       done += ends;
       pos_ += kBlock;
@@ -252,7 +265,7 @@ void TextReader::CopyLinesImpl(TextWriter& out, int64_t n, size_t max, bool unti
       const char* b = buf_ + pos_;
       BlockMasks m = Classify(b);
       if (m.z || m.lf != (m.cr << 1) || (m.cr >> 63)) break;
-      int64_t ends = __builtin_popcountll(m.lf);
+      int64_t ends = PopCount(m.lf);
       if (done + ends >= n) break;
       size_t c = col;
       bool fits = true;

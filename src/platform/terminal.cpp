@@ -246,21 +246,30 @@ void TerminalBackend::ReadAvailable() {
   TakeDecoded();
 }
 
-bool TerminalBackend::KeyWaiting() {
+bool TerminalBackend::Refresh() {
   ServiceSignals();
   ReadAvailable();
+  lastLookMs_ = NowMs();
   return !keys_.empty();
 }
 
+bool TerminalBackend::KeyWaiting() {
+  if (!keys_.empty()) return true;
+  // Long operations ask after every line; a system call each time would cost
+  // more than the line. A key is seen at most a millisecond late.
+  if (NowMs() - lastLookMs_ < 1) return false;
+  return Refresh();
+}
+
 std::optional<KeyEvent> TerminalBackend::PeekKey() {
-  if (!KeyWaiting()) return std::nullopt;
+  if (!Refresh()) return std::nullopt;
   return keys_.front();
 }
 
 bool TerminalBackend::WaitKeyOrTimeout(int timeoutMs) {
   const int64_t end = timeoutMs < 0 ? INT64_MAX : NowMs() + timeoutMs;
   for (;;) {
-    if (KeyWaiting()) return true;
+    if (Refresh()) return true;
     if (hungUp_) return false;
     int64_t now = NowMs();
     if (now >= end) return false;

@@ -58,6 +58,8 @@ class TerminalBackend : public Backend {
   void ServiceSignals();
   // Reads what the terminal has, never waiting, into keys_.
   void ReadAvailable();
+  // Signals serviced and input read now; whether a key is queued.
+  bool Refresh();
   void TakeDecoded();
 
   int fd_ = -1;
@@ -67,7 +69,8 @@ class TerminalBackend : public Backend {
   bool linuxConsole_ = false;  // TIOCLINUX answers: tones and the shift state
   bool ctrlAtRead_ = false;    // Ctrl was held when the last bytes were read
   bool hungUp_ = false;
-  bool cursorShown_ = true;  // as the terminal shows it
+  int64_t lastLookMs_ = INT64_MIN / 2;  // when the terminal was last read
+  bool cursorShown_ = true;             // as the terminal shows it
   bool haveLast_ = false;
   bool lastShowCursor_ = false;
   ScreenCells last_{};  // the latest screen, for repaints nobody asked for
