@@ -67,6 +67,29 @@ void BM_FullRepaintBytes(benchmark::State& state) {
   RemoveBenchDir(dir);
 }
 
+// Moving down through a document: the text area scrolls by one row.
+void BM_LineDownBytes(benchmark::State& state) {
+  std::string dir = MakeBenchDir();
+  ComposingBackend backend;
+  SetUpEditor(dir, 1000, backend);
+  uint64_t bytes = 0, n = 0;
+  for (auto _ : state) {
+    if (ed.CurLine == ed.LineCount) {
+      ed.CurLine = 1;
+      RedrawText(1);
+      Con().Flush();
+    }
+    uint64_t before = backend.bytes;
+    LineDown();
+    Con().Flush();
+    bytes += backend.bytes - before;
+    ++n;
+  }
+  state.counters["bytes_per_move"] = static_cast<double>(bytes) / static_cast<double>(n);
+  Con().SetBackend(nullptr);
+  RemoveBenchDir(dir);
+}
+
 double ProcessCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -121,6 +144,7 @@ void BM_IdleCpu(benchmark::State& state) {
 
 BENCHMARK(BM_TypedCharacterBytes);
 BENCHMARK(BM_FullRepaintBytes);
+BENCHMARK(BM_LineDownBytes);
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

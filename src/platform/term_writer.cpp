@@ -1,5 +1,7 @@
 #include "platform/term_writer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace quill {
@@ -34,7 +36,60 @@ void AppendMove(std::string& out, int row, int col) {
   out += 'H';
 }
 
+bool SameRow(const ScreenCells& a, int ra, const ScreenCells& b, int rb) {
+  for (int c = 0; c < kCols; ++c)
+    if (!(a[(ra - 1) * kCols + c] == b[(rb - 1) * kCols + c])) return false;
+  return true;
+}
+
+// Fewer rows than this are cheaper to paint than to scroll.
+constexpr int kMinScrollRun = 3;
+
 }  // namespace
+
+void TermWriter::ScrollMovedRows(const ScreenCells& cells, std::string& out) {
+  // A run of rows that now show what the row below (or above) them showed is
+  // a scrolling repaint: the terminal scrolls that region by one row, and
+  // only the row that came in is painted.
+  for (int dir : {+1, -1}) {
+    int r = 1;
+    while (r <= kRows) {
+      auto moved = [&](int row) {
+        int from = row + dir;
+        return from >= 1 && from <= kRows && SameRow(cells, row, sent_, from) &&
+               !SameRow(cells, row, sent_, row);
+      };
+      if (!moved(r)) {
+        ++r;
+        continue;
+      }
+      int a = r;
+      while (r <= kRows && moved(r)) ++r;
+      int b = r - 1;
+      if (b - a + 1 < kMinScrollRun) continue;
+      // Up: rows a..b+1 scroll up, row b+1 comes in. Down: rows a-1..b
+      // scroll down, row a-1 comes in.
+      int top = dir > 0 ? a : a - 1, bottom = dir > 0 ? b + 1 : b;
+      out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+      AppendMove(out, dir > 0 ? bottom : top, 1);
+      out += dir > 0 ? "\x1b"
+                       "D"
+                     : "\x1b"
+                       "M";
+      out += "\x1b[r";
+      if (dir > 0) {
+        for (int row = top; row < bottom; ++row)
+          std::copy_n(&sent_[row * kCols], kCols, &sent_[(row - 1) * kCols]);
+      } else {
+        for (int row = bottom; row > top; --row)
+          std::copy_n(&sent_[(row - 2) * kCols], kCols, &sent_[(row - 1) * kCols]);
+      }
+      // What the terminal filled the new row with is its own affair: paint it.
+      const int fresh = dir > 0 ? bottom : top;
+      for (int c = 0; c < kCols; ++c) sent_[(fresh - 1) * kCols + c] = Cell{0, 0xFF};
+    }
+  }
+}
 
 void TermWriter::Invalidate() {
   valid_ = false;
@@ -75,6 +130,8 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
   if (all) {
     out += "\x1b[0m\x1b[2J";
     lastAttr_ = -1;
+  } else {
+    ScrollMovedRows(cells, out);
   }
   int curRow = -1, curCol = -1;  // where the terminal's cursor stands
   for (int i = 0; i < kCols * kRows; ++i) {

@@ -23,6 +23,8 @@ class TermWriter {
   void SetSize(int cols, int rows);
 
  private:
+  void ScrollMovedRows(const ScreenCells& cells, std::string& out);
+
   ScreenCells sent_{};
   bool valid_ = false;         // sent_ is what the terminal shows
   bool askedForSize_ = false;  // the too-small line is on the terminal

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "platform/cp437.h"
 #include "vterm_screen.h"
@@ -149,6 +150,43 @@ TEST(TermWriter, SendsOnlyChangesAndEndsAsAFullFrameWould) {
   TermWriter fresh;
   full.Write(fresh.Frame(s));
   ExpectShows(full, s);
+}
+
+// Rows that moved by one, as a scrolling repaint leaves them, reach the
+// terminal as a scrolled region plus the rows that came in.
+TEST(TermWriter, MovedRowsGoAcrossAsAScroll) {
+  ScreenCells a = Blank();
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= 40; ++col)
+      Put(a, col, row, static_cast<uint8_t>('A' + (row + col) % 26),
+          static_cast<uint8_t>(row % 7 + 1));
+  for (int dir : {+1, -1}) {
+    ScreenCells b = a;
+    // Two regions, as a move of the current line leaves them: 3..12 and 14..23.
+    for (auto [top, bottom] : {std::pair{3, 12}, std::pair{14, 23}}) {
+      if (dir > 0) {
+        for (int row = top; row < bottom; ++row)
+          std::copy_n(&a[row * kCols], kCols, &b[(row - 1) * kCols]);
+        for (int col = 1; col <= kCols; ++col) Put(b, col, bottom, 'n', 0x1F);
+      } else {
+        for (int row = bottom; row > top; --row)
+          std::copy_n(&a[(row - 2) * kCols], kCols, &b[(row - 1) * kCols]);
+        for (int col = 1; col <= kCols; ++col) Put(b, col, top, 'n', 0x1F);
+      }
+    }
+    Put(b, 5, 13, 'x', 0x70);
+    TermWriter w;
+    VtScreen vt;
+    vt.Write(kAutowrapOff);
+    vt.Write(w.Frame(a));
+    std::string step = w.Frame(b);
+    vt.Write(step);
+    ExpectShows(vt, b);
+    // Two fresh rows and a cell, not twenty rows.
+    EXPECT_LT(step.size(), 600u) << dir;
+    TermWriter full;
+    EXPECT_LT(step.size() * 3, full.Frame(b).size()) << dir;
+  }
 }
 
 TEST(TermWriter, InvalidateSendsEverythingAgain) {
