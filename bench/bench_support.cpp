@@ -48,6 +48,12 @@ void WriteNumberedDocument(const std::string& path, int64_t lines) {
   std::fclose(f);
 }
 
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 void SetUpEditor(const std::string& dir, int64_t lines, ComposingBackend& backend) {
   ResetEditorState();
   Con().Reset();

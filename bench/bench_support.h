@@ -25,6 +25,7 @@ class ComposingBackend : public ScriptedBackend {
 // A fresh editor whose WorkFile holds n lines of 30 characters.
 void SetUpEditor(const std::string& dir, int64_t lines, ComposingBackend& backend);
 void WriteNumberedDocument(const std::string& path, int64_t lines);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string MakeBenchDir();
 void RemoveBenchDir(const std::string& dir);
 // Mean of repeated runs, in seconds: one plain read of the file, and one plain

@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "bench_support.h"
+#include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
 #include "platform/terminal.h"
@@ -67,11 +69,34 @@ void BM_FullRepaintBytes(benchmark::State& state) {
   RemoveBenchDir(dir);
 }
 
-// Moving down through a document: the text area scrolls by one row.
+// Moving down through a document of source-like lines: the text area
+// scrolls by one row.
 void BM_LineDownBytes(benchmark::State& state) {
   std::string dir = MakeBenchDir();
   ComposingBackend backend;
-  SetUpEditor(dir, 1000, backend);
+  SetUpEditor(dir, 1, backend);
+  {
+    std::string doc;
+    const char* ops[] = {"MOV", "ADD", "JMP", "PUSH", "CALL", "XOR"};
+    for (int i = 0; i < 1000; ++i) {
+      std::string label = i % 5 == 0 ? "l" + std::to_string(i) + ":" : "";
+      label.resize(10, ' ');
+      std::string operand = "r" + std::string(1, static_cast<char>('a' + i % 26)) + "x, " +
+                            std::to_string(i * 37 % 1000);
+      operand.resize(22, ' ');
+      doc += label + std::string(ops[i % 6]) +
+             std::string(8 - std::string(ops[i % 6]).size(), ' ') + operand + "; step " +
+             std::to_string(i) + "\r\n";
+    }
+    WriteFileBytes(ed.WorkFilePath, doc);
+  }
+  ForgetLineIndex();
+  TextReader wf;
+  OpenWorkFile(wf);
+  CountLines(wf);
+  wf.Close();
+  RedrawText(1);
+  Con().Flush();
   uint64_t bytes = 0, n = 0;
   for (auto _ : state) {
     if (ed.CurLine == ed.LineCount) {
