@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "asm/adjust.h"
 #include "core/edit_line.h"
@@ -54,8 +55,10 @@ void RewriteDocument(int kind) {
   const std::string scratch = ScratchFilePath();
   TextWriter out;
   if (!out.Create(scratch)) FatalIoStop(errno, scratch);
-  const bool cleanCommit =
-      kind == 1 || ed.CommitText.find_first_of("\r\n\x1a") == std::string::npos;
+  // The new line is written as the line buffer holds it: a longer text would
+  // break the promise that no line of the file exceeds it.
+  const std::string_view commit = std::string_view(ed.CommitText).substr(0, kLineMax);
+  const bool cleanCommit = kind == 1 || commit.find_first_of("\r\n\x1a") == std::string::npos;
   int64_t byteDelta = 0;
   if (exact) {
     // The file is in the written form already: its bytes go across as they
@@ -67,7 +70,7 @@ void RewriteDocument(int kind) {
     const int64_t size = wf.stamp().size;
     out.CopyRange(wf.fd(), 0, lineStart);
     if (kind == 2) out.CopyRange(wf.fd(), lineStart, nextStart - lineStart);
-    if (kind == 2 || kind == 3) out.WriteLine(ed.CommitText);
+    if (kind == 2 || kind == 3) out.WriteLine(commit);
     byteDelta = out.written() - nextStart;
     out.CopyRange(wf.fd(), nextStart, size - nextStart);
   } else {
@@ -78,7 +81,7 @@ void RewriteDocument(int kind) {
     } else {
       wf.SkipLine();
     }
-    if (kind == 2 || kind == 3) out.WriteLine(ed.CommitText);
+    if (kind == 2 || kind == 3) out.WriteLine(commit);
     wf.CopyRest(out, kLineMax);
   }
   wf.Close();

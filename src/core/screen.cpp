@@ -1,5 +1,6 @@
 #include "core/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -33,8 +34,11 @@ void PaintBar(TextReader& wf, std::string& line) {
   wf.ReadLineInto(line, kPaintMax);
   C().MoveCursor(1, kBarRow);
   PaintLine(line, kBarRow);
+  // Painting stops at a NUL; the bar goes on from there, so that it spans
+  // the row and covers what the row showed before.
+  const size_t painted = std::min(line.find('\0'), line.size());
   C().SetBackground(kGrey);
-  C().Write(std::string(80 - line.size(), ' '));
+  C().Write(std::string(80 - painted, ' '));
   C().SetBackground(kBlack);
 }
 

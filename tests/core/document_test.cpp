@@ -148,6 +148,16 @@ TEST_F(DocumentTest, BlockMarksFollowTheirLines) {
   }
 }
 
+TEST_F(DocumentTest, ACommitTextLongerThanTheLineBufferIsCut) {
+  SetNumberedDocument(2);
+  ed.CommitText = Repeat('z', 300);
+  RewriteDocument(2);
+  ed.CurLine = 3;
+  ed.CommitText = "x";
+  RewriteDocument(3);  // a later rewrite copies the long line through
+  EXPECT_EQ(WorkFileBytes(), "line 1\r\n" + Repeat('z', 255) + "\r\nx\r\n");
+}
+
 TEST_F(DocumentTest, DeleteLine) {
   SetDocument("only\r\n");
   DeleteLine();

@@ -58,6 +58,11 @@ TEST_F(ScreenTest, LongLinesTabsAndTheBar) {
   for (int c = 1; c <= 80; ++c) ASSERT_EQ(Bg(c, 13), kGrey);
   EXPECT_EQ(Row(14), std::string(80, 'b'));
   EXPECT_EQ(RowTrim(15), "x y");  // a tab is one blank, not a tab stop
+
+  // Painting stops at a NUL, and the bar still runs to column 80.
+  SetDocument(std::string("AB\0CDEF\r\n", 9));
+  EXPECT_EQ(Row(13), "AB" + std::string(78, ' '));
+  for (int c = 1; c <= 80; ++c) ASSERT_EQ(Bg(c, 13), kGrey) << c;
 }
 
 TEST_F(ScreenTest, TheBlockIsBlueBehindItsCharactersOnly) {
@@ -123,7 +128,8 @@ TEST_F(ScreenTest, ScrollingRepaintsEqualAFullRepaint) {
                     ? 80 + std::uniform_int_distribution<int>(0, 30)(rng)
                     : std::uniform_int_distribution<int>(0, 40)(rng);
       std::string line;
-      for (int k = 0; k < len; ++k) line += "ab \t;"[std::uniform_int_distribution<int>(0, 4)(rng)];
+      for (int k = 0; k < len; ++k)
+        line += "ab \t;\0"[std::uniform_int_distribution<int>(0, 5)(rng)];
       doc += line + "\r\n";
     }
     SetDocument(doc);
