@@ -116,7 +116,8 @@ void PaintLine(std::string_view text, int row) {
     if (b[p] != 0 && (p != 80 || row != kEditRow)) token.push_back(static_cast<char>(b[p]));
     C().SetForeground(row != kBarRow && IsInstruction(lineWithNul, p) ? kGreen : kWhite);
     C().WriteRaw(token);
-    if (row == kEditRow && p == 80) PutLastColumn(b[80]);
+    // An empty last cell is left to the green rest of the edit line.
+    if (row == kEditRow && p == 80 && b[80] != 0) PutLastColumn(b[80]);
   } while (p < 80 && b[p] != 0);
   C().SetBackground(kBlack);
 }

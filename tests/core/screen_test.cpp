@@ -93,6 +93,12 @@ TEST_F(ScreenTest, EditLineAtColumnEighty) {
   EXPECT_EQ(Row(24), std::string(80, '~'));  // nothing scrolled
   EXPECT_EQ(Con().winTop(), 1);
   EXPECT_EQ(Con().attr(), 0x0F);
+
+  ed.EditBuf[80] = 0;  // 79 characters: the green runs to column 80
+  ed.CursorCol = 1;
+  DrawEditLine();
+  EXPECT_EQ(Bg(80, 25), kGreen);
+  EXPECT_EQ(Bg(79, 25), kBlack);
 }
 
 TEST_F(ScreenTest, PositionAndClockFields) {
