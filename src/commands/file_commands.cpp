@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/blocks.h"
 #include "commands/prompt.h"
@@ -34,6 +35,15 @@ bool IsEditorFile(const struct stat& st) {
          SameFile(st, ScratchFilePath()) || SameFile(st, LockFilePath());
 }
 
+// FileName as a prompt shows it: painting stops at a NUL, which would hide
+// the rest of the prompt and the answer typed after it.
+std::string ShownName() {
+  std::string name = ed.FileName;
+  for (char& c : name)
+    if (c == '\0') c = ' ';
+  return name;
+}
+
 void FailWith(uint8_t code) {
   ShowError(code);
   ed.FileName = ed.PrevFileName;
@@ -42,13 +52,13 @@ void FailWith(uint8_t code) {
 }  // namespace
 
 void LoadPrompt() {
-  StartPrompt("LOAD (" + ed.FileName + "):");
+  StartPrompt("LOAD (" + ShownName() + "):");
   ed.PromptMode = 2;
   ed.MinCol = 21;
 }
 
 void SavePrompt() {
-  StartPrompt("SAVE (" + ed.FileName + "):");
+  StartPrompt("SAVE (" + ShownName() + "):");
   ed.PromptMode = 3;
   ed.MinCol = 21;
 }
@@ -202,13 +212,37 @@ void WriteDocument(const std::string& path) {
   ClearEditLine();
 }
 
+namespace {
+
+// The typed path as later opens must see it. They resolve a relative WorkDir
+// against StartDir; when the directory picker has left another directory
+// current, a relative path is entered from there, so that directory goes in
+// front of it.
+std::string FromCurrentDir(const std::string& path) {
+  struct stat here {};
+  struct stat start {};
+  if (path.starts_with('/') || stat(".", &here) != 0 ||
+      (stat(ed.StartDir.c_str(), &start) == 0 && here.st_dev == start.st_dev &&
+       here.st_ino == start.st_ino))
+    return path;
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string full = cwd;
+  free(cwd);
+  if (full.back() != '/') full += '/';
+  return full + path;
+}
+
+}  // namespace
+
 void ChangeDir() {
   const std::string path = TypedAnswer();
   if (!path.empty()) {
+    const std::string dir = FromCurrentDir(path);
     if (chdir(path.c_str()) != 0) {
       ShowError(22);
     } else {
-      ed.WorkDir = StripDirSlash(path);
+      ed.WorkDir = StripDirSlash(dir);
       if (ed.WorkDir.back() != '/') ed.WorkDir += '/';
       if (chdir(StripDirSlash(ed.StartDir).c_str()) != 0) FatalIoStop(errno, ed.StartDir);
     }

@@ -89,6 +89,26 @@ TEST_F(FileCommandsTest, AnswerIsReadAfterThePromptsOwnColon) {
   EXPECT_EQ(WorkFileBytes(), "from a:b\r\n\x1a");
 }
 
+// A short extension leaves NULs in FileName; painting stops at a NUL, so
+// they must not reach the prompt, or the answer typed after it is hidden.
+TEST_F(FileCommandsTest, AShortExtensionDoesNotHideTheTypedAnswer) {
+  using namespace std::string_literals;
+  PutSrc("x.asm", "from x");
+  for (const uint8_t scan : {38, 31}) {
+    ed.FileName = "a.b\0\0       "s;
+    Ext(scan);
+    Type("x");
+    RunKeys();
+    EXPECT_EQ(Row(25).substr(0, 21),
+              std::string(scan == 38 ? "LOAD" : "SAVE") + " (a.b         ):x");
+    ClearEditLine();
+  }
+  Command(38, "");  // Enter alone: the name shown
+  PutSrc("a.b", "from a.b");
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), "from a.b\r\n\x1a");
+}
+
 TEST_F(FileCommandsTest, ImportLayouts) {
   struct Case {
     const char* what;
@@ -308,6 +328,21 @@ TEST_F(FileCommandsTest, ChangeDir) {
       EXPECT_EQ(Shown(), "Cannot change directory") << c.typed;
     }
   }
+}
+
+// The directory picker leaves its directory current; a relative path typed
+// then must name the directory that later loads and saves use.
+TEST_F(FileCommandsTest, ChangeDirAfterThePickerLeftAnotherDirectoryCurrent) {
+  ASSERT_EQ(mkdir((dir + "src/sub").c_str(), 0755), 0);
+  PutSrc("sub/t.asm", "in sub");
+  ASSERT_EQ(chdir((dir + "src").c_str()), 0);
+  ed.WorkDir = dir + "src/";
+  Command(30, "sub");
+  Command(38, "t");
+  RunKeys();
+  EXPECT_EQ(ed.WorkDir, dir + "src/sub/");
+  EXPECT_EQ(Cwd(), dir);
+  EXPECT_EQ(WorkFileBytes(), "in sub\r\n\x1a");
 }
 
 TEST_F(FileCommandsTest, ClearText) {
