@@ -57,6 +57,15 @@ void WriteTerminal(TerminalBackend* term, std::string_view bytes) {
 
 constexpr std::string_view kClearNormalScreen = "\x1b[0m\x1b[H\x1b[2J";
 
+// The file to start for a program path. Every relative path the
+// editor holds (quill.cfg's values, WorkDir) is meant from StartDir, but the
+// directory picker leaves another directory current.
+std::string ProgramFile(std::string path) {
+  if (!path.empty() && path[0] != '/' && path.find('/') != std::string::npos)
+    path = ed.StartDir + path;
+  return path;
+}
+
 // RunProgram with the words given apart from the text shown: the file names
 // that a tool run adds are one word each, whatever blanks they hold.
 void RunWords(const std::string& path, const std::string& cmdLine,
@@ -77,7 +86,7 @@ void RunWords(const std::string& path, const std::string& cmdLine,
   }
   std::string program = path;
   if (!program.empty() && program.back() == ' ') program.pop_back();
-  const int err = SpawnAndWait(program, words);
+  const int err = SpawnAndWait(ProgramFile(program), words);
   c.Resume();
   c.Brighten();
   SetCursorShape(false);
@@ -206,7 +215,7 @@ void DosShell() {
     if (TerminalBackend* term = Terminal())
       WriteTerminal(term,
                     std::string(kClearNormalScreen) + "Type EXIT to return to Codequill...\r\n");
-    err = SpawnAndWait(shell, {});
+    err = SpawnAndWait(ProgramFile(shell), {});
     c.Resume();
     SetCursorShape(false);
   }

@@ -412,6 +412,22 @@ TEST_F(ToolsTest, ConfigurationProblems) {
   EXPECT_EQ(ed.PromptMode, 0);
 }
 
+TEST_F(ToolsTest, ARelativeProgramPathIsTakenFromTheStartDirWhereverTheWalkEnded) {
+  mkdir((dir + "tools").c_str(), 0755);
+  MakeRecorder(dir + "tools/rec");
+  WriteFileBytes(dir + "quill.cfg", "[ASM]\r\ntools/rec\r\n");
+  char* home = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(ed.WorkDir.c_str()), 0);  // as the directory picker leaves it
+  ed.TasmType = false;
+  RunTool(kAltT, "-x");
+  EXPECT_EQ(chdir(home), 0);
+  free(home);
+  EXPECT_EQ(Recorded(), Expect(dir + "tools/rec", {"-x"}));
+  auto shown = SeenWith("Press any key...");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(EchoLine(*shown), "tools/rec -x");  // the command as configured
+}
+
 class DosShellTest : public ToolsTest {
  protected:
   void SetUp() override {
