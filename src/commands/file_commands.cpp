@@ -35,15 +35,6 @@ bool IsEditorFile(const struct stat& st) {
          SameFile(st, ScratchFilePath()) || SameFile(st, LockFilePath());
 }
 
-// FileName as a prompt shows it: painting stops at a NUL, which would hide
-// the rest of the prompt and the answer typed after it.
-std::string ShownName() {
-  std::string name = ed.FileName;
-  for (char& c : name)
-    if (c == '\0') c = ' ';
-  return name;
-}
-
 void FailWith(uint8_t code) {
   ShowError(code);
   ed.FileName = ed.PrevFileName;
@@ -52,13 +43,13 @@ void FailWith(uint8_t code) {
 }  // namespace
 
 void LoadPrompt() {
-  StartPrompt("LOAD (" + ShownName() + "):");
+  StartPrompt("LOAD (" + ShownFileName() + "):");
   ed.PromptMode = 2;
   ed.MinCol = 21;
 }
 
 void SavePrompt() {
-  StartPrompt("SAVE (" + ShownName() + "):");
+  StartPrompt("SAVE (" + ShownFileName() + "):");
   ed.PromptMode = 3;
   ed.MinCol = 21;
 }
@@ -267,6 +258,13 @@ void ClearText() {
   ed.BlockEnd = 0;
   WriteBlockFile();
   RedrawText(1);
+}
+
+std::string ShownFileName() {
+  std::string name = ed.FileName;
+  for (char& c : name)
+    if (c == '\0') c = ' ';
+  return name;
 }
 
 }  // namespace quill

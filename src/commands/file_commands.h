@@ -23,6 +23,10 @@ void ImportSource(TextReader& source);
 // Ctrl-Z after the last. PendingError 24 when path cannot be created.
 void WriteDocument(const std::string& path);
 void ClearText();  // Alt+N
+// FileName as a prompt shows it: painting stops at a NUL (a short
+// extension's empty places), which would hide the rest of the prompt and the
+// answer typed after it.
+std::string ShownFileName();
 // WorkDir + FileName without its trailing blanks, ended at its first NUL.
 std::string SourcePath();
 // What was typed after the active prompt. Read from the prompt's own closing

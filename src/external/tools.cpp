@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/file_commands.h"
 #include "commands/prompt.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
@@ -146,7 +147,7 @@ void DebugPrompt() {
   Start("DEBUG:" + ed.DebugArgs, 9, 7);
 }
 void ExecPrompt() {
-  Start("Exec (" + ed.FileName + "):", 8, 21);
+  Start("Exec (" + ShownFileName() + "):", 8, 21);
 }
 
 void SplitToolLine(std::string& args, std::string& base, const std::string& ext) {
