@@ -124,14 +124,18 @@ void TerminalBackend::WriteRestoreModes() noexcept {
   if (toneSet_) WriteAll(kDefaultTone);
 }
 
-void TerminalBackend::Suspend() {
-  SignalBlock block;
-  if (!active_) return;
+void TerminalBackend::GiveBack() noexcept {
   WriteRestoreModes();
   tcsetattr(fd_, TCSADRAIN, &saved_);
   active_ = 0;
   altScreen_ = 0;
   toneSet_ = 0;
+}
+
+void TerminalBackend::Suspend() {
+  SignalBlock block;
+  if (!active_) return;
+  GiveBack();
   stopped_ = 0;
   cursorShown_ = true;
 }
@@ -147,11 +151,7 @@ void TerminalBackend::Resume() {
 
 void TerminalBackend::RestoreForSignal() noexcept {
   if (!active_) return;
-  WriteRestoreModes();
-  tcsetattr(fd_, TCSADRAIN, &saved_);
-  active_ = 0;
-  altScreen_ = 0;
-  toneSet_ = 0;
+  GiveBack();
   stopped_ = 1;
 }
 

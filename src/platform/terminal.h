@@ -52,6 +52,8 @@ class TerminalBackend : public Backend {
  private:
   void EnterRaw() noexcept;
   void WriteRestoreModes() noexcept;
+  // Modes off and termios back; async-signal-safe.
+  void GiveBack() noexcept;
   void WriteAll(std::string_view bytes) noexcept;
   void QuerySize();
   // Repaints for a resize or a return from a stop noted by a handler.

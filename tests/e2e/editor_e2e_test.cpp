@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 class EditorE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ws = MakeTempDir();
-    fs::copy(fs::path(QUILL_SOURCE_DIR) / "data", ws, fs::copy_options::recursive);
-  }
+  void SetUp() override { ws = MakeSampleWorkspace(); }
   void TearDown() override { RemoveTree(ws); }
   std::string ws;
 };

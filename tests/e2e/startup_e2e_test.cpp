@@ -30,11 +30,7 @@ bool Ended(pid_t pid) {
 
 class StartupE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ws = MakeTempDir();
-    fs::copy(fs::path(QUILL_SOURCE_DIR) / "data", ws,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
+  void SetUp() override { ws = MakeSampleWorkspace(); }
   void TearDown() override { RemoveTree(ws); }
 
   // The editor, started so that its process id lands in ws/pid.

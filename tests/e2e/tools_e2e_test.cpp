@@ -14,20 +14,7 @@ namespace fs = std::filesystem;
 
 class ToolsE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ws = MakeTempDir();
-    const fs::path data = fs::path(QUILL_SOURCE_DIR) / "data";
-    fs::copy(data, ws, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // Without the sample configuration yet, one of the same form.
-    if (!fs::exists(ws + "quill.cfg")) {
-      WriteFileBytes(ws + "quill.cfg",
-                     "[TYPE]\r\nTasm\r\n[WORKDIR]\r\nsrc\r\n[INSDTB]\r\nx86.ins\r\n[ASM]\r\n"
-                     "tools/quill-asm\r\n[LINK]\r\ntools/quill-link\r\n[DEBUG]\r\n"
-                     "tools/quill-debug\r\n");
-    }
-    if (!fs::exists(ws + "x86.ins")) WriteFileBytes(ws + "x86.ins", "mov\r\nxor\r\nsyscall\r\n");
-    fs::create_directories(ws + "src");
-  }
+  void SetUp() override { ws = MakeSampleWorkspace(); }
   void TearDown() override { RemoveTree(ws); }
 
   // Types each line and commits it.

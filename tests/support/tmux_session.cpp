@@ -5,7 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 
@@ -29,6 +32,14 @@ std::string ShellQuote(const std::string& s) {
       q += c;
   }
   return q + "'";
+}
+
+std::string MakeSampleWorkspace() {
+  namespace fs = std::filesystem;
+  std::string ws = MakeTempDir();
+  fs::copy(fs::path(QUILL_SOURCE_DIR) / "data", ws,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return ws;
 }
 
 TmuxSession::TmuxSession(const std::string& cwd, const std::string& command, int cols, int rows) {

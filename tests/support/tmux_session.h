@@ -15,6 +15,9 @@ namespace quill::testing {
 std::string RunCapture(const std::string& cmd);
 // Single-quotes s for sh.
 std::string ShellQuote(const std::string& s);
+// A new temporary directory holding a copy of the shipped sample workspace
+// (data/), ending in "/".
+std::string MakeSampleWorkspace();
 
 class TmuxSession {
  public:
