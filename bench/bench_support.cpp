@@ -44,7 +44,7 @@ void RemoveBenchDir(const std::string& dir) {
 void WriteNumberedDocument(const std::string& path, int64_t lines) {
   FILE* f = std::fopen(path.c_str(), "wb");
   for (int64_t i = 1; i <= lines; ++i)
-    std::fprintf(f, "line %08lld of the document....\r\n", (long long)i);
+    std::fprintf(f, "line %08lld of the document.\r\n", (long long)i);
   std::fclose(f);
 }
 

@@ -163,6 +163,7 @@ void BM_IdleCpu(benchmark::State& state) {
     waitpid(pid, nullptr, 0);
     close(master);
     RemoveBenchDir(dir);
+    state.counters["idle_cpu_seconds"] = cpu;
     state.counters["idle_cpu_percent"] = 100.0 * cpu / seconds;
   }
 }
