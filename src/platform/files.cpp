@@ -21,6 +21,10 @@ namespace quill {
 namespace {
 
 constexpr size_t kBufSize = 1 << 18;
+// A read after opening or jumping is small, since a repaint wants only a
+// screenful; each further read doubles, so a whole-file pass soon reads in
+// large pieces.
+constexpr size_t kFirstRead = 1 << 14;
 constexpr size_t kBlock = 64;
 
 // Where the CR, LF and Ctrl-Z bytes of a 64-byte block stand, one bit each.
@@ -144,6 +148,7 @@ bool TextReader::Open(const std::string& path) {
   if (!buf_) buf_ = TakeBuffer();
   pos_ = len_ = 0;
   fileOff_ = 0;
+  readSize_ = kFirstRead;
   return true;
 }
 
@@ -151,6 +156,7 @@ void TextReader::Seek(int64_t offset) {
   if (::lseek(fd_, offset, SEEK_SET) < 0) FatalIoStop(errno, path_);
   pos_ = len_ = 0;
   fileOff_ = offset;
+  readSize_ = kFirstRead;
 }
 
 void TextReader::Close() {
@@ -163,7 +169,8 @@ bool TextReader::Fill() {
   if (pos_ < len_) return true;
   if (fd_ < 0) return false;
   for (;;) {
-    ssize_t n = ::read(fd_, buf_, kBufSize);
+    ssize_t n = ::read(fd_, buf_, readSize_);
+    readSize_ = std::min(readSize_ * 2, kBufSize);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FatalIoStop(errno, path_);
     pos_ = 0;

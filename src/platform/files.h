@@ -91,6 +91,7 @@ class TextReader {
   char* buf_ = nullptr;  // kBufferSize bytes from a pool, kept until destruction
   size_t pos_ = 0, len_ = 0;
   int64_t fileOff_ = 0;  // offset just past the buffered bytes
+  size_t readSize_ = 0;  // how much the next read asks for
   FileStamp stamp_;
 };
 

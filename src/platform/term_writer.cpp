@@ -1,6 +1,7 @@
 #include "platform/term_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -37,9 +38,8 @@ void AppendMove(std::string& out, int row, int col) {
 }
 
 bool SameRow(const ScreenCells& a, int ra, const ScreenCells& b, int rb) {
-  for (int c = 0; c < kCols; ++c)
-    if (!(a[(ra - 1) * kCols + c] == b[(rb - 1) * kCols + c])) return false;
-  return true;
+  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  return std::memcmp(&a[(ra - 1) * kCols], &b[(rb - 1) * kCols], kCols * sizeof(Cell)) == 0;
 }
 
 // Fewer rows than this are cheaper to paint than to scroll.
@@ -135,6 +135,11 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
   }
   int curRow = -1, curCol = -1;  // where the terminal's cursor stands
   for (int i = 0; i < kCols * kRows; ++i) {
+    // Most rows of most frames are as they were: pass over them whole.
+    if (!all && i % kCols == 0 && SameRow(cells, i / kCols + 1, sent_, i / kCols + 1)) {
+      i += kCols - 1;
+      continue;
+    }
     const Cell& c = cells[i];
     if (!all && c == sent_[i]) continue;
     int row = i / kCols + 1, col = i % kCols + 1;
