@@ -19,9 +19,4 @@ void ResetEditorState() {
   ForgetLineIndex();
 }
 
-std::string Cut255(std::string s) {
-  if (s.size() > 255) s.resize(255);
-  return s;
-}
-
 }  // namespace quill

@@ -69,7 +69,4 @@ extern EditorState ed;
 // A fresh record with the start values (the instruction list is released).
 void ResetEditorState();
 
-// Cuts a string to the length-prefixed maximum of 255 characters.
-std::string Cut255(std::string s);
-
 }  // namespace quill
