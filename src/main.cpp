@@ -2,16 +2,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "core/main_loop.h"
+#include "external/init.h"
 #include "external/startup.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -27,6 +32,32 @@ void WriteToFd(int fd, std::string_view bytes) {
   }
 }
 
+// The directory of the running program, for the wrappers installed beside it.
+std::string SelfDir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+int Init() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  if (!cwd) {
+    std::fprintf(stderr, "quill: cannot read the current directory: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::string dir = cwd.get();
+  if (dir.back() != '/') dir += '/';
+  const char* path = std::getenv("PATH");
+  std::string out, err;
+  int rc = quill::InitWorkspace(
+      dir, quill::ChooseTools(path ? path : "", SelfDir(), QUILL_SOURCE_TOOLS), out, err);
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,12 +68,18 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       std::printf(
-          "Usage: quill\n"
+          "Usage: quill [--init | --help | --version]\n"
           "Starts the Codequill assembler editor in the current directory, which must hold\n"
-          "quill.cfg. F1 in the editor lists the help file; Alt+X exits.\n");
+          "quill.cfg. F1 in the editor lists the help file; Alt+X exits.\n"
+          "  --init     write a ready quill.cfg, x86.ins and quidoc.hlp here (never over\n"
+          "             existing files), so that quill then starts in this directory\n"
+          "  --help     this text\n"
+          "  --version  the version\n"
+          "See also: man quill\n");
       return 0;
     }
-    std::fprintf(stderr, "usage: quill [--help | --version]\n");
+    if (argc == 2 && std::strcmp(argv[1], "--init") == 0) return Init();
+    std::fprintf(stderr, "usage: quill [--init | --help | --version]\n");
     return 2;
   }
 
@@ -57,6 +94,7 @@ int main(int argc, char** argv) {
   quill::InstallSignalHandlers(*term);
   const int fd = term->fd();
   quill::SetPlainOutput([fd](std::string_view bytes) { WriteToFd(fd, bytes); });
+  quill::SetSharedHelpFile(QUILL_DATA_DIR "/quidoc.hlp");
 
   try {
     quill::StartUp();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "asm/instr_db.h"
@@ -173,7 +174,10 @@ void StartUp() {
 
   {
     TextReader cfg;
-    if (!cfg.Open("quill.cfg")) FatalLine("FATAL: Config file \"quill.cfg\" missing.");
+    if (!cfg.Open("quill.cfg")) {
+      PlainLine("FATAL: Config file \"quill.cfg\" missing.");
+      FatalLine("     : \"quill --init\" writes a ready one here.");
+    }
   }
   // Before any file is touched: a second editor here would truncate the
   // first one's WorkFile. A directory that takes no lock file cannot take
@@ -190,13 +194,19 @@ void StartUp() {
   if (ed.WorkDir.empty() || ed.WorkDir.back() != '/') ed.WorkDir += '/';
 
   if (!LoadInstrList()) {
-    PlainLine("FATAL: Cannot open istruction set database.");
-    FatalLine("     : Section [INSDTB] in configfile missing?");
+    const int err = errno;
+    // Without the section there is no file to name.
+    if (ed.InsDbPath == kNoValue) {
+      PlainLine("FATAL: Cannot open instruction set database.");
+      FatalLine("     : Section [INSDTB] in configfile missing?");
+    }
+    PlainLine("FATAL: Cannot open instruction set database: " + ed.InsDbPath);
+    FatalLine(std::string("     : ") + std::strerror(err));
   }
 
   {
     TextWriter wf;
-    if (!wf.Create(ed.WorkFilePath)) FatalLine("FATAL: Cannot make temp file.");
+    if (!wf.Create(ed.WorkFilePath)) FatalLine("FATAL: Cannot make temp file: " + ed.WorkFilePath);
     wf.Close();
   }
   TextReader wf;

@@ -91,9 +91,18 @@ void ShowMessage(std::string_view text) {
   c.Flush();  // a progress note must be seen before the work it announces
 }
 
+namespace {
+std::string gSharedHelp;
+}  // namespace
+
+void SetSharedHelpFile(std::string path) {
+  gSharedHelp = std::move(path);
+}
+
 void ShowHelp() {
   TextReader help;
-  if (!help.Open(ed.StartDir + "quidoc.hlp")) {
+  // A project's own help file wins; any failure to open it falls back.
+  if (!help.Open(ed.StartDir + "quidoc.hlp") && (gSharedHelp.empty() || !help.Open(gSharedHelp))) {
     ShowError(20);
     RedrawText(1);
     return;

@@ -12,5 +12,8 @@ void ShowError(uint8_t code);
 bool Confirm(std::string_view what);
 void ShowMessage(std::string_view text);
 void ShowHelp();
+// The help file F1 shows when the start-up directory has none (the
+// installed one); empty for none.
+void SetSharedHelpFile(std::string path);
 
 }  // namespace quill

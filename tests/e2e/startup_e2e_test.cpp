@@ -90,14 +90,15 @@ TEST_F(StartupE2E, FatalStopsEndWithCodeOne) {
   const Case cases[] = {
       {"no quill.cfg",
        [this] { fs::remove(ws + "quill.cfg"); },
-       {"FATAL: Config file \"quill.cfg\" missing."}},
+       {"FATAL: Config file \"quill.cfg\" missing.", "\"quill --init\" writes a ready one"}},
       {"no database",
        [this] { fs::remove(ws + "x86.ins"); },
-       {"FATAL: Cannot open istruction set database.",
-        "     : Section [INSDTB] in configfile missing?"}},
+       {"FATAL: Cannot open instruction set database: x86.ins",
+        "     : No such file or directory"}},
       {"no WorkFile",
        [this] { fs::create_directory(ws + "newasm.as~"); },
-       {"FATAL: Cannot make temp file."}},
+       // The path may wrap in the pane.
+       {"FATAL: Cannot make temp file: /", "newasm.as~"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

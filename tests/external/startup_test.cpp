@@ -126,26 +126,32 @@ TEST_F(StartupTest, FatalStopsWriteTheirLinesAndTouchNoFile) {
     std::string lines;
   };
   const std::string noDb =
-      "FATAL: Cannot open istruction set database.\r\n"
+      "FATAL: Cannot open instruction set database.\r\n"
       "     : Section [INSDTB] in configfile missing?\r\n";
+  const std::string noCfg =
+      "FATAL: Config file \"quill.cfg\" missing.\r\n"
+      "     : \"quill --init\" writes a ready one here.\r\n";
   const Case cases[] = {
-      {"no quill.cfg", [] {}, "FATAL: Config file \"quill.cfg\" missing.\r\n"},
-      {"quill.cfg a directory", [this] { mkdir((dir + "quill.cfg").c_str(), 0755); },
-       "FATAL: Config file \"quill.cfg\" missing.\r\n"},
+      {"no quill.cfg", [] {}, noCfg},
+      {"quill.cfg a directory", [this] { mkdir((dir + "quill.cfg").c_str(), 0755); }, noCfg},
       {"no [INSDTB]", [this] { WriteConfig("[WORKDIR]\n.\n"); }, noDb},
       {"[INSDTB] lower case", [this] { WriteConfig("[insdtb]\nx.ins\n"); }, noDb},
+      {"database missing", [this] { WriteConfig("[INSDTB]\nsub/x86.ins\n"); },
+       "FATAL: Cannot open instruction set database: sub/x86.ins\r\n"
+       "     : No such file or directory\r\n"},
       {"database a directory",
        [this] {
          WriteConfig("[INSDTB]\ndb\n");
          mkdir((dir + "db").c_str(), 0755);
        },
-       noDb},
+       "FATAL: Cannot open instruction set database: db\r\n"
+       "     : Is a directory\r\n"},
       {"WorkFile cannot be made",
        [this] {
          WriteMinimalWorkspace("");
          mkdir((dir + "newasm.as~").c_str(), 0755);
        },
-       "FATAL: Cannot make temp file.\r\n"},
+       "FATAL: Cannot make temp file: " + dir + "newasm.as~\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include <unistd.h>
+
 #include "core/main_loop.h"
 #include "support/editor_fixture.h"
 
@@ -102,6 +104,38 @@ TEST_F(HelpTest, F1OpensHelpWhileSemicolonIsTyped) {
   EXPECT_EQ(EditText(), ";");
   ASSERT_EQ(keys.seen.size(), 3u);
   EXPECT_EQ(keys.seen[2][0].ch, 't');
+}
+
+TEST_F(HelpTest, SharedHelpFileWhenTheStartDirHasNone) {
+  const std::string shared = MakeTempDir();
+  WriteFileBytes(shared + "quidoc.hlp", "shared help\n");
+  const std::pair<const char*, std::string> cases[] = {
+      {"own file wins", "own help\n"},
+      {"none here", ""},
+  };
+  SetSharedHelpFile(shared + "quidoc.hlp");
+  struct Unset {
+    ~Unset() { SetSharedHelpFile(""); }
+  } unset;
+  for (const auto& [what, own] : cases) {
+    SCOPED_TRACE(what);
+    ::unlink(HelpPath().c_str());
+    if (!own.empty()) WriteFileBytes(HelpPath(), own);
+    keys.seen.clear();
+    keys.PushText("x");
+    ShowHelp();
+    ASSERT_EQ(keys.seen.size(), 1u);
+    std::string top;
+    for (int c = 0; c < 11; ++c) top += static_cast<char>(keys.seen[0][c].ch);
+    EXPECT_EQ(top, (own.empty() ? "shared help" : "own help   "));
+    EXPECT_TRUE(keys.beeps.empty());
+  }
+  // A shared file that is gone too: the usual error.
+  RemoveTree(shared);
+  ::unlink(HelpPath().c_str());
+  keys.PushText("x");
+  ShowHelp();
+  EXPECT_EQ(keys.beeps, (Beeps{{880, 200}}));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+# Writes OUT, a C++ source defining each NAMES[i] as a std::string_view of
+# the bytes of FILES[i] (both lists comma-separated). Run with cmake -P.
+string(REPLACE "," ";" NAMES "${NAMES}")
+string(REPLACE "," ";" FILES "${FILES}")
+set(body "#include <string_view>\n\nnamespace quill {\n")
+list(LENGTH NAMES n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "namespace {\nconst char ${name}Bytes[] = {\n  ${bytes}0};\n}\n"
+         "extern const std::string_view ${name}(${name}Bytes, ${size});\n")
+endforeach()
+string(APPEND body "}  // namespace quill\n")
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
