@@ -334,6 +334,11 @@ struct ItemCase {
   std::string answer = "";  // keys for the operation itself
 };
 
+// gtest prints a case by its name instead of its bytes.
+void PrintTo(const ItemCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MenuItemTest : public MenuTest, public ::testing::WithParamInterface<ItemCase> {};
 
 TEST_P(MenuItemTest, RunsItsOperation) {
