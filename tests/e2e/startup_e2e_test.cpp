@@ -184,12 +184,15 @@ TEST_F(StartupE2E, EndingSignalsRestoreTheTerminalAndKeepTheDocument) {
 
 TEST(QuillArguments, OnlyHelpAndVersion) {
   const std::pair<std::string, int> cases[] = {
-      {"--version", 0}, {"--help", 0}, {"--bogus", 2}, {"a b", 2}};
+      {"--version", 0}, {"--help", 0}, {"--bogus", 2}, {"a b", 2}, {"--init x", 2}};
   for (const auto& [args, code] : cases) {
     std::string out = RunCapture(ShellQuote(QUILL_BINARY) + " " + args + " 2>&1; echo \"rc=$?\"");
     EXPECT_NE(out.find("rc=" + std::to_string(code)), std::string::npos) << args << ": " << out;
     if (code == 2) {
       EXPECT_NE(out.find("usage: quill"), std::string::npos) << out;
+    }
+    if (args == "--help") {
+      EXPECT_NE(out.find("--init"), std::string::npos) << out;
     }
   }
 }
