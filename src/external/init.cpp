@@ -94,10 +94,10 @@ ToolChoice ChooseTools(const std::string& path, const std::string& selfDir,
 }
 
 std::string InitConfigText(const std::string& workDir, const ToolChoice& tools) {
-  std::string dir = workDir;
-  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string_view given = workDir;
+  if (given.size() > 1 && given.back() == '/') given.remove_suffix(1);
   // A relative "." means the same here and survives what the reader cannot.
-  if (dir.empty() || !FitsOneLine(dir)) dir = ".";
+  const std::string dir(given.empty() || !FitsOneLine(given) ? std::string_view(".") : given);
   std::string t =
       "Codequill configuration, written by \"quill --init\". The editor reads it\n"
       "from the directory it starts in.\n"
