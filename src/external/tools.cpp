@@ -267,6 +267,10 @@ const LastRun& LastToolRun() {
   return gLast;
 }
 
+void ForgetLastRun() {
+  gLast = LastRun{};
+}
+
 bool TakeToolOutput(const std::string& output, bool truncated, const std::string& runDir) {
   gLast.ran = true;
   gLast.output = output;

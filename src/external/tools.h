@@ -44,6 +44,7 @@ struct LastRun {
   int current = -1;  // index of the diagnostic last shown, -1 before the first
 };
 const LastRun& LastToolRun();
+void ForgetLastRun();  // as before any run
 void NextDiagnostic();
 void PrevDiagnostic();
 void ShowLastOutput();
