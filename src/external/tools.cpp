@@ -123,7 +123,8 @@ void ShowDiagnostic(int index, bool repaint) {
   } else {
     ShowStatusBar();
   }
-  std::string text = std::to_string(index + 1) + "/" + std::to_string(gLast.diagnostics.size()) + " ";
+  std::string text =
+      std::to_string(index + 1) + "/" + std::to_string(gLast.diagnostics.size()) + " ";
   // Another file's place is named; the document's is where the cursor is.
   if (!d.belongsToDocument && !d.file.empty())
     text += d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": ";
@@ -280,7 +281,8 @@ bool TakeToolOutput(const std::string& output, bool truncated, const std::string
   const auto& ds = gLast.diagnostics;
   auto first = std::find_if(ds.begin(), ds.end(), IsError);
   if (first == ds.end())
-    first = std::find_if(ds.begin(), ds.end(), [](const Diagnostic& d) { return d.kind == "warning"; });
+    first =
+        std::find_if(ds.begin(), ds.end(), [](const Diagnostic& d) { return d.kind == "warning"; });
   if (first == ds.end()) {
     RedrawText(1);
     return false;

@@ -22,7 +22,8 @@ size_t SkipEscape(std::string_view s, size_t i) {
     return std::min(i + 1, s.size());
   }
   if (s[i] == ']') {  // OSC, ended by BEL or ST
-    while (i < s.size() && s[i] != '\a' && !(s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\'))
+    while (i < s.size() && s[i] != '\a' &&
+           !(s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\'))
       ++i;
     return std::min(i + (i < s.size() && s[i] == '\x1b' ? 2 : 1), s.size());
   }

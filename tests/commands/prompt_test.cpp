@@ -43,14 +43,20 @@ TEST_F(PromptTest, PromptTextsModesAndMinCol) {
 TEST_F(PromptTest, GoToLine) {
   struct Case {
     std::string typed;
-    int line;         // CurLine afterwards
-    bool badInput;    // "Bad input", and the prompt stays
+    int line;       // CurLine afterwards
+    bool badInput;  // "Bad input", and the prompt stays
   };
   const Case cases[] = {
-      {"12", 12, false},          {" 7 ", 7, false},     {"0", 1, false},
-      {"31", 30, false},          {"99999999999999999999", 30, false},
-      {"", 4, false},             {"abc", 4, true},      {"-3", 4, true},
-      {"1 2", 4, true},           {"+5", 4, true},
+      {"12", 12, false},
+      {" 7 ", 7, false},
+      {"0", 1, false},
+      {"31", 30, false},
+      {"99999999999999999999", 30, false},
+      {"", 4, false},
+      {"abc", 4, true},
+      {"-3", 4, true},
+      {"1 2", 4, true},
+      {"+5", 4, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");

@@ -93,8 +93,9 @@ TEST_F(BuildLoopE2E, GoToLineWithGoodAndBadInput) {
   ASSERT_TRUE(t.WaitForText("Go to line:")) << t.Capture();
   t.Text("3");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("Go to line:") == std::string::npos; }))
-      << t.Capture();
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+    return s.find("Go to line:") == std::string::npos;
+  })) << t.Capture();
   EXPECT_NE(Row(t, 13).find("two"), std::string::npos) << t.Capture();
   EXPECT_NE(Row(t, 1).find("3:"), std::string::npos) << t.Capture();
 
@@ -103,8 +104,9 @@ TEST_F(BuildLoopE2E, GoToLineWithGoodAndBadInput) {
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitForText("Bad input")) << t.Capture();
   t.Keys({"Space"});
-  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("Bad input") == std::string::npos; }))
-      << t.Capture();
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+    return s.find("Bad input") == std::string::npos;
+  })) << t.Capture();
   EXPECT_EQ(t.Lines().back().rfind("Go to line:x3", 0), 0u) << t.Capture();  // kept to mend
   EXPECT_NE(Row(t, 13).find("two"), std::string::npos) << t.Capture();
 

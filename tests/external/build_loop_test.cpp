@@ -89,8 +89,8 @@ class RealAssemblerTest : public BuildLoopTest {
     mkdir((dir + "src").c_str(), 0755);
     ed.WorkDir = dir + "src/";
     ed.TasmType = true;
-    WriteFileBytes(dir + "quill.cfg", std::string("[ASM]\r\n") + QUILL_SOURCE_DIR +
-                                          "/data/tools/quill-asm\r\n");
+    WriteFileBytes(dir + "quill.cfg",
+                   std::string("[ASM]\r\n") + QUILL_SOURCE_DIR + "/data/tools/quill-asm\r\n");
   }
 };
 
@@ -135,7 +135,8 @@ TEST_F(RealAssemblerTest, OnlyTheLast64KBAreKeptFromTheLineWhereTheyBegin) {
   // 200,000 bytes of numbered lines, then an error at the end.
   WriteFileBytes(noisy,
                  "#!/bin/sh\ni=0\nwhile [ $i -lt 20000 ]; do printf 'line %04d\\n' $((i % 10000)); "
-                 "i=$((i+1)); done\necho '" + ed.WorkFilePath + ":1: error: last'\nexit 1\n");
+                 "i=$((i+1)); done\necho '" +
+                     ed.WorkFilePath + ":1: error: last'\nexit 1\n");
   chmod(noisy.c_str(), 0755);
   WriteFileBytes(dir + "quill.cfg", "[ASM]\r\n" + noisy + "\r\n");
   SetNumberedDocument(3);
@@ -162,7 +163,9 @@ TEST(OutputView, Lines) {
       {"\x1b]0;title\x07t\n", {"t"}},
       {"ab\tc\n", {"ab      c"}},
       {"10%\r20%\rdone\n", {"done"}},
-      {"a\x01\x7f" "b\n", {"ab"}},
+      {"a\x01\x7f"
+       "b\n",
+       {"ab"}},
       {std::string(90, 'x') + "\n", {std::string(80, 'x')}},
   };
   for (const auto& [text, lines] : cases) EXPECT_EQ(OutputLines(text), lines) << text;
@@ -187,7 +190,7 @@ TEST_F(BuildLoopTest, OutputViewPagesAndAnyOtherKeyGoesBack) {
   RunKeys();
   ASSERT_GE(keys.seen.size(), 6u);  // [0]: the editor as Alt+O was read
   const std::pair<std::string, std::string> firstAndLast[] = {
-      {"out 1", "out 24"}, {"out 25", "out 48"}, {"out 37", "out 60"},
+      {"out 1", "out 24"},  {"out 25", "out 48"}, {"out 37", "out 60"},
       {"out 37", "out 60"}, {"out 13", "out 36"},
   };
   for (size_t i = 0; i < 5; ++i) {

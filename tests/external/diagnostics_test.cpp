@@ -104,7 +104,8 @@ TEST(Diagnostics, RealToolOutput) {
         "/ws/my ws/../my ws/./newasm.as~|4|error|z|D"}},
       {"nothing to read",
        ws,
-       "usage: quill-asm [nasm options...] SOURCE OBJECT\nHello\n\n:5:\nx:99999999999: error: big\n",
+       "usage: quill-asm [nasm options...] SOURCE OBJECT\nHello\n\n:5:\nx:99999999999: error: "
+       "big\n",
        {"x|2147483647|error|big"}},
   };
   for (const auto& c : cases) {

@@ -35,8 +35,8 @@ TEST_F(WrappersTest, ProgramsCarrySourceLinesAndTheDebuggerSkipsStartupFiles) {
   WriteFileBytes(ws + "home/.gdbinit", "echo STARTUP-FILE-RAN\\n\nquit 3\n");
   WriteFileBytes(ws + "src/.gdbinit", "echo STARTUP-FILE-RAN\\n\nquit 3\n");
   const std::string out = Sh(ws + "src", "HOME=" + ShellQuote(ws + "home") +
-                                              " ../tools/quill-debug -batch -ex 'info line _start'"
-                                              " hello");
+                                             " ../tools/quill-debug -batch -ex 'info line _start'"
+                                             " hello");
   EXPECT_EQ(out.find("STARTUP-FILE-RAN"), std::string::npos) << out;
   EXPECT_NE(out.find("Line 10 of \"src/hello.asm\""), std::string::npos) << out;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
