@@ -212,10 +212,12 @@ void RunTool(const std::string& section, std::string& memory, const std::string&
   OutputCapture capture;
   const RunOutcome outcome = RunWords(program + " ", cmdLine, words, captured ? &capture : nullptr);
   ClearEditLine();
-  if (captured && outcome.startError == 0 &&
-      TakeToolOutput(capture.text, capture.truncated, CurrentDir()))
-    return;  // the diagnostic says more than the exit code
-  RedrawText(1);
+  if (captured && outcome.startError == 0) {
+    // A diagnostic on the status line says more than the exit code.
+    if (TakeToolOutput(capture.text, capture.truncated, CurrentDir())) return;
+  } else {
+    RedrawText(1);
+  }
   ReportEnd(outcome);
 }
 

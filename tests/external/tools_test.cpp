@@ -372,6 +372,13 @@ TEST_F(ToolsTest, StartFailuresShowTheirErrorAfterPressAnyKey) {
 }
 
 TEST_F(ToolsTest, OutcomeOfARunIsHowTheProgramEnded) {
+  // A program that writes to address 0.
+  const std::string fault = dir + "fault";
+  WriteFileBytes(fault + ".asm", "global _start\n_start: mov [0], eax\n");
+  ASSERT_EQ(std::system(("nasm -f elf64 -o '" + fault + ".o' '" + fault + ".asm' && ld -o '" +
+                         fault + "' '" + fault + ".o'")
+                            .c_str()),
+            0);
   struct Case {
     const char* what;
     std::string body;    // of NONAME##.exe; empty: there is none
@@ -381,8 +388,9 @@ TEST_F(ToolsTest, OutcomeOfARunIsHowTheProgramEnded) {
   const Case cases[] = {
       {"exit 0", "exit 0", "", true},
       {"exit 1", "exit 1", "Exit code 1", false},
-      {"exit 2, a usage error", "echo usage >&2; exit 2", "Exit code 2", false},
-      {"SIGSEGV", "kill -SEGV $$", "Ended by signal 11 (SIGSEGV)", false},
+      {"exit 2, the wrapper's usage error",
+       "exec '" + std::string(QUILL_SOURCE_DIR) + "/data/tools/quill-asm'", "Exit code 2", false},
+      {"SIGSEGV, a real fault", "exec '" + fault + "'", "Ended by signal 11 (SIGSEGV)", false},
       {"SIGKILL", "kill -KILL $$", "Ended by signal 9 (SIGKILL)", false},
       {"stopped, then continued", "kill -STOP $$; exit 0", "", true},
       {"missing program", "", "File not found: NONAME##.exe", false},
