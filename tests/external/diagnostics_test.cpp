@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace quill::testing {
 namespace {
 
@@ -114,6 +116,31 @@ TEST(Diagnostics, RealToolOutput) {
     for (const auto& d : ReadDiagnostics(c.output, {ws + "newasm.as~", c.runDir}))
       got.push_back(Show(d));
     EXPECT_EQ(got, c.expected);
+  }
+}
+
+// Cut-off and garbled output: whatever comes back is well formed.
+TEST(Diagnostics, AnyBytesGiveWellFormedResults) {
+  const std::string sample =
+      "a b/x.asm:6: error: e\nx.asm(7) : warning: w\nf [3] m [1]:\nerror: f\n"
+      "ld: o.o: in function `f':\nx.asm:(.text+0x1): undefined\nnasm: fatal: n\n";
+  std::vector<std::string> inputs;
+  for (size_t n = 0; n <= sample.size(); ++n) inputs.push_back(sample.substr(0, n));
+  std::mt19937 rng(13);
+  const std::string alphabet = ":()[] .\n\r0123456789errorwarningfatalnote/ld\x1b\xff";
+  for (int i = 0; i < 3000; ++i) {
+    std::string s(rng() % 64, ' ');
+    for (char& c : s) c = alphabet[rng() % alphabet.size()];
+    inputs.push_back(s);
+  }
+  for (const auto& in : inputs) {
+    for (const auto& d : ReadDiagnostics(in, {"/w/x.asm", "/w"})) {
+      EXPECT_GE(d.line, 0) << in;
+      EXPECT_TRUE(d.kind == "error" || d.kind == "fatal" || d.kind == "warning" || d.kind == "note")
+          << in;
+      EXPECT_EQ(d.file.find('\n'), std::string::npos) << in;
+      EXPECT_TRUE(!d.belongsToDocument || !d.file.empty()) << in;
+    }
   }
 }
 
