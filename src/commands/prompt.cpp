@@ -1,5 +1,8 @@
 #include "commands/prompt.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "asm/adjust.h"
 #include "commands/file_commands.h"
 #include "commands/search.h"
@@ -8,6 +11,7 @@
 #include "core/editor_state.h"
 #include "core/screen.h"
 #include "external/tools.h"
+#include "ui/messages.h"
 
 namespace quill {
 
@@ -33,6 +37,33 @@ std::string PromptArgument() {
   while (i <= 80 && ed.EditBuf[i] != ':') ++i;
   for (++i; i <= 80 && ed.EditBuf[i] != 0; ++i) s.push_back(static_cast<char>(ed.EditBuf[i]));
   return s;
+}
+
+void GoToLinePrompt() {
+  StartPrompt("Go to line:");
+  ed.PromptMode = 10;
+  ed.MinCol = 12;
+}
+
+void GoToLine() {
+  std::string arg = PromptArgument();
+  const size_t first = arg.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    ClearEditLine();
+    return;
+  }
+  arg = arg.substr(first, arg.find_last_not_of(' ') - first + 1);
+  int64_t n = 0;
+  for (char c : arg) {
+    if (c < '0' || c > '9') {
+      ShowError(23);
+      return;
+    }
+    n = std::min<int64_t>(n * 10 + (c - '0'), INT32_MAX);  // a long number is still "the end"
+  }
+  ClearEditLine();
+  ed.CurLine = static_cast<LineNo>(std::clamp<int64_t>(n, 1, ed.LineCount));
+  RedrawText(1);
 }
 
 void AcceptLine() {
@@ -66,6 +97,9 @@ void AcceptLine() {
       break;
     case 9:
       RunDebug();
+      break;
+    case 10:
+      GoToLine();
       break;
     default:
       break;

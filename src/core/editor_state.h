@@ -36,7 +36,7 @@ struct EditorState {
   uint8_t MinCol = 1;        // leftmost reachable column: 1, or past a prompt
   bool RoomFlag = true;      // the edit line takes further typed characters
   bool ReplaceMode = false;  // Enter replaces the current line (O) or inserts after it (I)
-  uint8_t PromptMode = 0;    // 0 editing, 1..9 the prompt on the edit line
+  uint8_t PromptMode = 0;    // 0 editing, 1..10 the prompt on the edit line
   uint8_t LastKey = 0;       // last key byte read; also working storage
   LineBuf CommitBuf;         // the edit line as AdjustLine lays it out
   std::string CommitText;    // the line RewriteDocument writes (at most 255)

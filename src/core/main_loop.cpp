@@ -129,6 +129,18 @@ void ExtendedKey(uint8_t scan) {
     case 68:
       MenuBar();
       break;
+    case 66:
+      NextDiagnostic();
+      break;
+    case 65:
+      PrevDiagnostic();
+      break;
+    case 34:
+      GoToLinePrompt();
+      break;
+    case 24:
+      ShowLastOutput();
+      break;
     default:
       break;  // no sound
   }

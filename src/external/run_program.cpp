@@ -1,6 +1,7 @@
 #include "external/run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -54,8 +56,13 @@ std::vector<std::string> Candidates(const std::string& path) {
 
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const std::vector<std::string>& files, bool search, char* const* argv,
-                            int errFd, int tty, const struct sigaction* before, const int* changed,
-                            int changedCount) {
+                            int errFd, int outFd, int tty, const struct sigaction* before,
+                            const int* changed, int changedCount) {
+  if (outFd >= 0) {
+    dup2(outFd, STDOUT_FILENO);
+    dup2(outFd, STDERR_FILENO);
+    if (outFd != STDOUT_FILENO && outFd != STDERR_FILENO) close(outFd);
+  }
   if (tty >= 0) {
     setpgid(0, 0);
     tcsetpgrp(tty, getpid());  // SIGTTOU is still ignored here
@@ -97,6 +104,59 @@ std::vector<std::string> Candidates(const std::string& path) {
   _exit(127);
 }
 
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd pf{fd, POLLOUT, 0};
+      poll(&pf, 1, 100);
+    } else {
+      return;  // a terminal that went away loses the echo, not the record
+    }
+  }
+}
+
+void Keep(OutputCapture& cap, const char* p, size_t n) {
+  if (cap.relayFd >= 0) WriteAll(cap.relayFd, p, n);
+  cap.text.append(p, n);
+  // Trimmed in steps, so that keeping stays linear in the output's size.
+  if (cap.text.size() > 2 * cap.limit) {
+    cap.text.erase(0, cap.text.size() - cap.limit);
+    cap.truncated = true;
+  }
+}
+
+void FinishCapture(OutputCapture& cap) {
+  if (cap.text.size() > cap.limit) {
+    cap.text.erase(0, cap.text.size() - cap.limit);
+    cap.truncated = true;
+  }
+  // A line whose start was cut off would be read as a different line.
+  if (cap.truncated) {
+    size_t nl = cap.text.find('\n');
+    cap.text.erase(0, nl == std::string::npos ? cap.text.size() : nl + 1);
+  }
+}
+
+// Returns false at the end of the pipe.
+bool ReadInto(OutputCapture& cap, int fd) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      Keep(cap, buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitArgs(std::string_view text) {
@@ -120,8 +180,13 @@ std::vector<std::string> SplitArgs(std::string_view text) {
   return words;
 }
 
-int SpawnAndWait(const std::string& path, const std::vector<std::string>& args) {
-  if (path.empty()) return ENOENT;
+RunOutcome SpawnAndWait(const std::string& path, const std::vector<std::string>& args,
+                        OutputCapture* capture) {
+  RunOutcome outcome;
+  if (path.empty()) {
+    outcome.startError = ENOENT;
+    return outcome;
+  }
   const std::vector<std::string> files = Candidates(path);
   std::vector<std::string> argStore;
   argStore.reserve(args.size() + 1);
@@ -150,18 +215,28 @@ int SpawnAndWait(const std::string& path, const std::vector<std::string>& args) 
   for (int i = 0; i < kChangedCount; ++i) sigaction(kChanged[i], &ignore, &before[i]);
 
   int errPipe[2];
-  int result = 0;
+  int outPipe[2] = {-1, -1};
+  if (capture) {
+    capture->text.clear();
+    capture->truncated = false;
+  }
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    result = errno;
+    outcome.startError = errno;
+  } else if (capture && pipe2(outPipe, O_CLOEXEC) != 0) {
+    outcome.startError = errno;
+    close(errPipe[0]);
+    close(errPipe[1]);
   } else {
+    if (capture) fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     pid_t pid = fork();
     if (pid == 0) {
       close(errPipe[0]);
-      ExecChild(files, path.find('/') == std::string::npos, argv.data(), errPipe[1], tty, before,
-                kChanged, kChangedCount);
+      if (outPipe[0] >= 0) close(outPipe[0]);
+      ExecChild(files, path.find('/') == std::string::npos, argv.data(), errPipe[1], outPipe[1],
+                tty, before, kChanged, kChangedCount);
     }
     int forkErr = errno;
     if (pid > 0 && tty >= 0) {
@@ -171,28 +246,46 @@ int SpawnAndWait(const std::string& path, const std::vector<std::string>& args) 
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close(errPipe[1]);
+    if (outPipe[1] >= 0) close(outPipe[1]);
     if (pid < 0) {
-      result = forkErr;
+      outcome.startError = forkErr;
     } else {
       int err = 0;
       ssize_t n;
       do {
         n = read(errPipe[0], &err, sizeof err);
       } while (n < 0 && errno == EINTR);
-      if (n == static_cast<ssize_t>(sizeof err)) result = err;
+      if (n == static_cast<ssize_t>(sizeof err)) outcome.startError = err;
+      bool open = capture != nullptr;
       for (;;) {
+        if (open) {
+          pollfd pf{outPipe[0], POLLIN, 0};
+          if (poll(&pf, 1, 100) > 0) open = ReadInto(*capture, outPipe[0]);
+        }
         int status = 0;
-        pid_t r = waitpid(pid, &status, WUNTRACED);
+        pid_t r = waitpid(pid, &status, WUNTRACED | (open ? WNOHANG : 0));
         if (r < 0) {
           if (errno == EINTR) continue;
           break;
         }
-        if (!WIFSTOPPED(status)) break;
-        if (tty >= 0) tcsetpgrp(tty, pid);
-        kill(tty >= 0 ? -pid : pid, SIGCONT);
+        if (r == 0) continue;
+        if (WIFSTOPPED(status)) {
+          if (tty >= 0) tcsetpgrp(tty, pid);
+          kill(tty >= 0 ? -pid : pid, SIGCONT);
+          continue;
+        }
+        if (WIFSIGNALED(status)) {
+          outcome.signal = WTERMSIG(status);
+        } else if (WIFEXITED(status)) {
+          outcome.exitCode = WEXITSTATUS(status);
+        }
+        if (open) ReadInto(*capture, outPipe[0]);  // what is left in the pipe
+        break;
       }
     }
     close(errPipe[0]);
+    if (outPipe[0] >= 0) close(outPipe[0]);
+    if (capture) FinishCapture(*capture);
   }
 
   if (tty >= 0) {
@@ -204,7 +297,20 @@ int SpawnAndWait(const std::string& path, const std::vector<std::string>& args) 
     close(tty);
   }
   for (int i = 0; i < kChangedCount; ++i) sigaction(kChanged[i], &before[i], nullptr);
-  return result;
+  // A start that failed ended in the child's _exit, which says nothing.
+  if (outcome.startError != 0) outcome.exitCode = outcome.signal = 0;
+  return outcome;
+}
+
+std::string OutcomeText(const RunOutcome& o) {
+  if (o.startError != 0) return "";
+  if (o.signal != 0) {
+    std::string text = "Ended by signal " + std::to_string(o.signal);
+    if (const char* name = sigabbrev_np(o.signal)) text += std::string(" (SIG") + name + ")";
+    return text;
+  }
+  if (o.exitCode != 0) return "Exit code " + std::to_string(o.exitCode);
+  return "";
 }
 
 uint8_t ExecErrorCode(int err) {

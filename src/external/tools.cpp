@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "ui/messages.h"
+#include "ui/output_view.h"
 
 namespace quill {
 
@@ -67,10 +69,79 @@ std::string ProgramFile(std::string path) {
   return path;
 }
 
+LastRun gLast;
+
+constexpr int kStatusWidth = 43;  // up to the file name in column 45
+
+// Text of unknown origin on the status line, left of the file name.
+void ShowStatusText(std::string_view text) {
+  Console& c = Con();
+  std::string shown;
+  for (unsigned char b : text) {
+    if (shown.size() == kStatusWidth) break;
+    shown.push_back(b < 32 || b == 127 ? '?' : static_cast<char>(b));
+  }
+  shown.resize(kStatusWidth, ' ');
+  c.SetForeground(15);
+  c.SetBackground(0);
+  c.MoveCursor(1, 1);
+  c.WriteRaw(shown);
+}
+
+// ShowError's presentation, with the program that failed to start named:
+// "File not found" alone would not say which of the tools is missing.
+void ShowStartError(uint8_t code, const std::string& program) {
+  Console& c = Con();
+  std::string name = program;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (size_t slash = name.rfind('/'); slash != std::string::npos && name.size() > 1)
+    name.erase(0, slash + 1);
+  c.SetForeground(15);
+  c.SetBackground(0);
+  ClearStatusLine();
+  c.MoveCursor(1, 1);
+  std::string text = ErrorMessage(code);
+  if (!name.empty()) text += ": " + name;
+  if (text.size() > 79) text.resize(79);
+  c.WriteRaw(text);
+  c.Beep(880, 200);
+  WaitKey();
+  ShowStatusBar();
+  ed.PendingError = 0;
+}
+
+// Moves to the diagnostic's line if it is the document's; a fresh screen
+// (repaint) is painted in any case.
+void ShowDiagnostic(int index, bool repaint) {
+  const Diagnostic& d = gLast.diagnostics[static_cast<size_t>(index)];
+  if (d.belongsToDocument && d.line > 0) {
+    ed.CurLine = std::clamp<LineNo>(d.line, 1, ed.LineCount);
+    repaint = true;
+  }
+  if (repaint) {
+    RedrawText(1);
+  } else {
+    ShowStatusBar();
+  }
+  std::string text =
+      std::to_string(index + 1) + "/" + std::to_string(gLast.diagnostics.size()) + " ";
+  // Another file's place is named; the document's is where the cursor is.
+  if (!d.belongsToDocument && !d.file.empty())
+    text += d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": ";
+  ShowStatusText(text + d.kind + ": " + d.text);
+}
+
+std::string CurrentDir() {
+  std::string dir(4096, '\0');
+  if (!getcwd(dir.data(), dir.size())) return ed.StartDir;
+  dir.resize(dir.find('\0'));
+  return dir;
+}
+
 // RunProgram with the words given apart from the text shown: the file names
 // that a tool run adds are one word each, whatever blanks they hold.
-void RunWords(const std::string& path, const std::string& cmdLine,
-              const std::vector<std::string>& words) {
+RunOutcome RunWords(const std::string& path, const std::string& cmdLine,
+                    const std::vector<std::string>& words, OutputCapture* capture = nullptr) {
   Console& c = Con();
   c.ClearWindow();
   ShowMessage("Exec:");
@@ -87,7 +158,8 @@ void RunWords(const std::string& path, const std::string& cmdLine,
   }
   std::string program = path;
   if (!program.empty() && program.back() == ' ') program.pop_back();
-  const int err = SpawnAndWait(ProgramFile(program), words);
+  if (capture) capture->relayFd = term ? term->fd() : -1;
+  const RunOutcome outcome = SpawnAndWait(ProgramFile(program), words, capture);
   c.Resume();
   c.Brighten();
   SetCursorShape(false);
@@ -102,19 +174,21 @@ void RunWords(const std::string& path, const std::string& cmdLine,
     WaitKey();
   }
   c.ClearWindow();
-  if (err != 0) {
-    ShowError(ExecErrorCode(err));
-    return;
+  if (outcome.startError != 0) {
+    ShowStartError(ExecErrorCode(outcome.startError), program);
+  } else if (outcome.Succeeded()) {
+    ShowMessage("Exec successful.");
+    c.Write("\r\n");
+    c.Pause(400);
   }
-  ShowMessage("Exec successful.");
-  c.Write("\r\n");
-  c.Pause(400);
+  return outcome;
 }
 
 // ASM, LINK and DEBUG: the configured program with the typed arguments and,
-// in the Tasm dialect, the file names.
+// in the Tasm dialect, the file names. The assembler's and the linker's
+// output is kept for the diagnostics; the debugger keeps the terminal whole.
 void RunTool(const std::string& section, std::string& memory, const std::string& ext, bool dropLast,
-             bool withSource) {
+             bool withSource, bool captured) {
   std::string args, base;
   SplitToolLine(args, base, ext);
   if (dropLast && !base.empty()) base.pop_back();
@@ -130,9 +204,21 @@ void RunTool(const std::string& section, std::string& memory, const std::string&
     words.push_back(ed.WorkDir + base);
   }
   const std::string program = ConfigValue(section);
-  if (!program.empty()) RunWords(program + " ", cmdLine, words);
+  if (program.empty()) {
+    ClearEditLine();
+    RedrawText(1);
+    return;
+  }
+  OutputCapture capture;
+  const RunOutcome outcome = RunWords(program + " ", cmdLine, words, captured ? &capture : nullptr);
   ClearEditLine();
-  RedrawText(1);
+  if (captured && outcome.startError == 0) {
+    // A diagnostic on the status line says more than the exit code.
+    if (TakeToolOutput(capture.text, capture.truncated, CurrentDir())) return;
+  } else {
+    RedrawText(1);
+  }
+  ReportEnd(outcome);
 }
 
 }  // namespace
@@ -169,26 +255,89 @@ void SplitToolLine(std::string& args, std::string& base, const std::string& ext)
   base += ext;
 }
 
-void RunProgram(const std::string& path, const std::string& cmdLine) {
-  RunWords(path, cmdLine, SplitArgs(cmdLine));
+RunOutcome RunProgram(const std::string& path, const std::string& cmdLine) {
+  return RunWords(path, cmdLine, SplitArgs(cmdLine));
+}
+
+void ReportEnd(const RunOutcome& outcome) {
+  const std::string text = OutcomeText(outcome);
+  if (text.empty()) return;
+  ShowStatusText(text);
+  Con().Beep(880, 200);
+}
+
+const LastRun& LastToolRun() {
+  return gLast;
+}
+
+void ForgetLastRun() {
+  gLast = LastRun{};
+}
+
+bool TakeToolOutput(const std::string& output, bool truncated, const std::string& runDir) {
+  gLast.ran = true;
+  gLast.output = output;
+  gLast.truncated = truncated;
+  gLast.diagnostics = ReadDiagnostics(output, {ed.WorkFilePath, runDir});
+  gLast.current = -1;
+  const auto& ds = gLast.diagnostics;
+  auto first = std::find_if(ds.begin(), ds.end(), IsError);
+  if (first == ds.end())
+    first =
+        std::find_if(ds.begin(), ds.end(), [](const Diagnostic& d) { return d.kind == "warning"; });
+  if (first == ds.end()) {
+    RedrawText(1);
+    return false;
+  }
+  gLast.current = static_cast<int>(first - ds.begin());
+  ShowDiagnostic(gLast.current, true);
+  return true;
+}
+
+void NextDiagnostic() {
+  if (gLast.current + 1 >= static_cast<int>(gLast.diagnostics.size())) {
+    Con().Beep(330, 50);
+    return;
+  }
+  ShowDiagnostic(++gLast.current, false);
+}
+
+void PrevDiagnostic() {
+  if (gLast.current <= 0) {
+    Con().Beep(330, 50);
+    return;
+  }
+  ShowDiagnostic(--gLast.current, false);
+}
+
+void ShowLastOutput() {
+  if (!gLast.ran) {
+    ShowOutputView("No assembler or linker run yet", {});
+  } else {
+    std::string title = "Output of the last assembler or linker run";
+    if (gLast.truncated) title += " (last 64 KB)";
+    ShowOutputView(title, OutputLines(gLast.output));
+  }
+  RestoreScreen();
 }
 
 void RunAsm() {
-  RunTool("[ASM]", ed.AsmArgs, ed.TasmType ? "obj" : "", false, true);
+  RunTool("[ASM]", ed.AsmArgs, ed.TasmType ? "obj" : "", false, true, true);
 }
 void RunLink() {
-  RunTool("[LINK]", ed.LinkArgs, ed.TasmType ? "obj" : "", false, false);
+  RunTool("[LINK]", ed.LinkArgs, ed.TasmType ? "obj" : "", false, false, true);
 }
 void RunDebug() {
-  RunTool("[DEBUG]", ed.DebugArgs, "", true, false);
+  RunTool("[DEBUG]", ed.DebugArgs, "", true, false, false);
 }
 
 void RunExec() {
   std::string args, base;
   SplitToolLine(args, base, "exe");
-  RunProgram(ed.WorkDir + base, args);
+  const RunOutcome outcome = RunProgram(ed.WorkDir + base, args);
   ClearEditLine();
   RedrawText(1);
+  ReportEnd(outcome);
 }
 
 void DosShell() {
@@ -205,7 +354,7 @@ void DosShell() {
       break;
     }
   }
-  int err = 0;
+  RunOutcome outcome;
   if (shell.empty()) {
     c.Write("Can't find shell!\r\n");
     SetCursorShape(false);
@@ -216,15 +365,21 @@ void DosShell() {
     if (TerminalBackend* term = Terminal())
       WriteTerminal(term,
                     std::string(kClearNormalScreen) + "Type EXIT to return to Codequill...\r\n");
-    err = SpawnAndWait(ProgramFile(shell), {});
+    outcome = SpawnAndWait(ProgramFile(shell), {});
     c.Resume();
     SetCursorShape(false);
   }
   c.SetForeground(15);
   c.SetBackground(0);
   RestoreScreen();
-  // A shell that cannot start would otherwise leave no trace at all.
-  if (err != 0) ShowError(ExecErrorCode(err));
+  // A shell that cannot start would otherwise leave no trace at all. Its
+  // exit status is that of the last command typed, which says nothing of
+  // the shell; a signal that ended it does.
+  if (outcome.startError != 0) {
+    ShowStartError(ExecErrorCode(outcome.startError), shell);
+  } else if (outcome.signal != 0) {
+    ReportEnd(outcome);
+  }
 }
 
 }  // namespace quill

@@ -27,6 +27,7 @@ TEST_F(PromptTest, PromptTextsModesAndMinCol) {
       {19, "SEARCH (abc):", 7, 14},
       {18, "Exec (NONAME##.ASM):", 8, 21},
       {32, "DEBUG:", 9, 7},
+      {34, "Go to line:", 10, 12},
   };
   for (const auto& tc : cases) {
     Type("zz");  // replaced by the prompt
@@ -37,6 +38,59 @@ TEST_F(PromptTest, PromptTextsModesAndMinCol) {
     EXPECT_EQ(ed.MinCol, tc.minCol) << int(tc.scan);
     EXPECT_EQ(ed.CursorCol, tc.text.size() + 1) << int(tc.scan);
   }
+}
+
+TEST_F(PromptTest, GoToLine) {
+  struct Case {
+    std::string typed;
+    int line;       // CurLine afterwards
+    bool badInput;  // "Bad input", and the prompt stays
+  };
+  const Case cases[] = {
+      {"12", 12, false},
+      {" 7 ", 7, false},
+      {"0", 1, false},
+      {"31", 30, false},
+      {"99999999999999999999", 30, false},
+      {"", 4, false},
+      {"abc", 4, true},
+      {"-3", 4, true},
+      {"1 2", 4, true},
+      {"+5", 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    SetNumberedDocument(30);
+    ed.CurLine = 4;
+    keys.beeps.clear();
+    keys.seen.clear();
+    Ext(34);
+    Type(c.typed + "\r");
+    if (c.badInput) Type(" ");  // the key that ends the error
+    RunKeys();
+    EXPECT_EQ(ed.CurLine, c.line);
+    if (c.badInput) {
+      bool shown = false;
+      for (const auto& screen : keys.seen) {
+        std::string row1;
+        for (int col = 0; col < 9; ++col) row1 += static_cast<char>(screen[col].ch);
+        shown = shown || row1 == "Bad input";
+      }
+      EXPECT_TRUE(shown);
+      EXPECT_EQ(EditText(), "Go to line:" + c.typed);
+      EXPECT_EQ(ed.PromptMode, 10);
+    } else {
+      EXPECT_EQ(ed.PromptMode, 0);
+      EXPECT_EQ(EditText(), "");
+      EXPECT_TRUE(keys.beeps.empty());
+    }
+  }
+  // The text area is painted around the new line: it is on the bar row.
+  SetNumberedDocument(30);
+  Ext(34);
+  Type("20\r");
+  RunKeys();
+  EXPECT_EQ(RowTrim(13), "line 20");
 }
 
 TEST_F(PromptTest, PromptArgumentIsWhatFollowsTheFirstColon) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -12,6 +13,8 @@
 
 namespace quill::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string RowOf(const ScreenCells& s, int row) {
   std::string r;
@@ -341,16 +344,18 @@ TEST_F(ToolsTest, StartFailuresShowTheirErrorAfterPressAnyKey) {
   const std::string savedPath = oldPath ? oldPath : "";
   setenv("PATH", (dir + "bin").c_str(), 1);
 
+  // The program is named after the error, without its directories.
+  const std::string dirName = fs::path(dir).parent_path().filename().string();
   const std::pair<std::string, std::string> cases[] = {
-      {dir + "missing", "File not found"},
-      {"no-such-program-anywhere", "File not found"},
+      {dir + "missing", "File not found: missing"},
+      {"no-such-program-anywhere", "File not found: no-such-program-anywhere"},
       {"", "File not found"},
-      {plain + "/x", "Path not found"},
-      {dir, "Acces denied"},
-      {plain, "Acces denied"},
-      {"quilltool", "Acces denied"},  // found on PATH, but not executable
-      {junk, "Invalid format"},
-      {loop, "Unknown error!"},
+      {plain + "/x", "Path not found: x"},
+      {dir, "Acces denied: " + dirName},
+      {plain, "Acces denied: plain.txt"},
+      {"quilltool", "Acces denied: quilltool"},  // found on PATH, but not executable
+      {junk, "Invalid format: junk"},
+      {loop, "Unknown error!: loop"},
   };
   for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);
@@ -359,31 +364,59 @@ TEST_F(ToolsTest, StartFailuresShowTheirErrorAfterPressAnyKey) {
     RunProgram(path + " ", "");
     ASSERT_EQ(dev.seen.size(), 2u);
     EXPECT_EQ(RowOf(dev.seen[0], 3), "Press any key..." + std::string(64, ' '));
-    EXPECT_EQ(Trim(RowOf(dev.seen[1], 1).substr(0, 40)), message);
+    EXPECT_EQ(Trim(RowOf(dev.seen[1], 1).substr(0, 60)), message);
     EXPECT_EQ(dev.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}}));
     EXPECT_TRUE(dev.paused.empty());  // no "Exec successful."
   }
   setenv("PATH", savedPath.c_str(), 1);
 }
 
-TEST_F(ToolsTest, AProgramThatStartsIsASuccessHoweverItEnds) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"exit 3", "exit status ignored"},
-      {"kill -KILL $$", "killed by a signal"},
-      {"kill -STOP $$; echo went on > '" + dir + "went'", "stopped, then continued"},
+TEST_F(ToolsTest, OutcomeOfARunIsHowTheProgramEnded) {
+  // A program that writes to address 0.
+  const std::string fault = dir + "fault";
+  WriteFileBytes(fault + ".asm", "global _start\n_start: mov [0], eax\n");
+  ASSERT_EQ(std::system(("nasm -f elf64 -o '" + fault + ".o' '" + fault + ".asm' && ld -o '" +
+                         fault + "' '" + fault + ".o'")
+                            .c_str()),
+            0);
+  struct Case {
+    const char* what;
+    std::string body;    // of NONAME##.exe; empty: there is none
+    std::string status;  // the status line once the editor is back
+    bool success;        // "Exec successful." on the cleared screen
   };
-  for (const auto& [body, what] : cases) {
-    SCOPED_TRACE(what);
+  const Case cases[] = {
+      {"exit 0", "exit 0", "", true},
+      {"exit 1", "exit 1", "Exit code 1", false},
+      {"exit 2, the wrapper's usage error",
+       "exec '" + std::string(QUILL_SOURCE_DIR) + "/data/tools/quill-asm'", "Exit code 2", false},
+      {"SIGSEGV, a real fault", "exec '" + fault + "'", "Ended by signal 11 (SIGSEGV)", false},
+      {"SIGKILL", "kill -KILL $$", "Ended by signal 9 (SIGKILL)", false},
+      {"stopped, then continued", "kill -STOP $$; exit 0", "", true},
+      {"missing program", "", "File not found: NONAME##.exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     dev = ToolBackend{};
-    MakeExecutable(dir + "prog", "#!/bin/sh\n" + body + "\n");
-    dev.PushText(" ");
-    RunProgram(dir + "prog", "");
-    ASSERT_EQ(dev.paused.size(), 1u);
-    EXPECT_EQ(RowOf(dev.paused[0], 1).substr(0, 16), "Exec successful.");
-    EXPECT_TRUE(dev.beeps.empty());
-    EXPECT_EQ(dev.pausedMs, 400);
+    const std::string prog = ed.WorkDir + "NONAME##.exe";
+    unlink(prog.c_str());
+    if (!c.body.empty()) MakeExecutable(prog, "#!/bin/sh\n" + c.body + "\n");
+    dev.PushExt(kAltE);
+    dev.PushText(c.body.empty() ? "\r  " : "\r ");  // a missing one's error waits for a key
+    RunKeys();
+    EXPECT_EQ(dev.paused.size(), c.success ? 1u : 0u);
+    if (c.success) {
+      EXPECT_EQ(RowOf(dev.paused[0], 1).substr(0, 16), "Exec successful.");
+      EXPECT_TRUE(dev.beeps.empty());
+      EXPECT_EQ(Row(1).substr(0, 40), std::string(40, ' '));
+    } else if (c.body.empty()) {
+      EXPECT_EQ(Trim(RowOf(dev.seen.back(), 1).substr(0, 40)), c.status);
+    } else {
+      EXPECT_EQ(Trim(Row(1).substr(0, 43)), c.status);
+      EXPECT_EQ(dev.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}}));
+    }
+    EXPECT_NE(Row(1).find("NONAME##.ASM"), std::string::npos);  // the editor is back
   }
-  EXPECT_EQ(ReadFileBytes(dir + "went"), "went on\n");
 }
 
 TEST_F(ToolsTest, RunShowsTheCommandDimmedWhileTheProgramRuns) {
@@ -505,7 +538,7 @@ TEST_F(DosShellTest, NoShellOrOneThatCannotStart) {
   dev.PushText(" ");
   DosShell();
   ASSERT_EQ(dev.seen.size(), 1u);
-  EXPECT_EQ(Trim(RowOf(dev.seen[0], 1).substr(0, 40)), "File not found");
+  EXPECT_EQ(Trim(RowOf(dev.seen[0], 1).substr(0, 40)), "File not found: no-shell");
 }
 
 TEST(SplitArgs, WordsAtBlanksWithQuotesGrouping) {

@@ -75,6 +75,8 @@ const Case kCases[] = {
     {"shift f1", "\x1b[1;2P", "x84"},
     {"ctrl f10", "\x1b[21;5~", "x103^"},
     {"shift tab", "\x1b[Z", "x15"},
+    {"f7", "\x1b[18~", "x65"},
+    {"f8", "\x1b[19~", "x66"},
     // Keys spelled as code points: CSI cp;m u and CSI 27;m;cp ~.
     {"ctrl enter u", "\x1b[13;5u", "c13^"},
     {"ctrl enter 27", "\x1b[27;5;13~", "c13^"},
@@ -96,6 +98,7 @@ const Case kCases[] = {
     {"alt z", "\x1bz", "x44"},
     {"alt m", "\x1bm", "x50"},
     {"alt o", "\x1bo", "x24"},
+    {"alt g", "\x1bg", "x34"},
     {"alt shift o", "\x1bO", "x24"},
     {"alt 1", "\0331", "x120"},
     {"alt 0", "\0330", "x129"},
