@@ -67,17 +67,17 @@ Fields Scan(const uint8_t* b) {
     ++words;
     word = {};
   };
-  for (int i = 1; i <= 80; ++i) {
+  // Blanks after the text are no part of it, even in a string left open.
+  int n = 80;
+  while (n >= 1 && (b[n] == 0 || b[n] == ' ')) --n;
+  for (int i = 1; i <= n; ++i) {
     const uint8_t c = b[i];
     const bool inString = str.Step(c);
     f.literal[i] = inString;
     if (!inString && c == ';') {
       endWord(i - 1);
-      f.comment.from = i;
-      for (int j = i; j <= 80; ++j) {
-        f.literal[j] = true;
-        if (b[j] != 0 && b[j] != ' ') f.comment.to = j;
-      }
+      f.comment = {i, n};
+      for (int j = i; j <= n; ++j) f.literal[j] = true;
       return f;
     }
     if (!inString && c <= ' ') {
@@ -86,7 +86,7 @@ Fields Scan(const uint8_t* b) {
       word.from = i;
     }
   }
-  endWord(80);
+  endWord(n);
   return f;
 }
 

@@ -25,7 +25,7 @@ void FillNuls(int from, int to) {
 }  // namespace
 
 bool IsQuote(uint8_t c) {
-  return c == '\'' || c == '"' || (c == '`' && !ed.TasmType);
+  return c == '\'' || c == '"' || c == '`';
 }
 
 bool StringScan::Step(uint8_t c) {

@@ -10,8 +10,8 @@ namespace quill {
 // while Adjust is off. s is a line as text; columns count from 1.
 bool InCommentOrString(std::string_view s, int col);
 
-// The quote characters of the current dialect: ' and ", and ` unless the
-// dialect is Tasm.
+// The quote characters: ' and ", and ` for nasm's escaped strings (no
+// other dialect gives it a meaning that a blank could not change).
 bool IsQuote(uint8_t c);
 // Follows the strings of a line cell by cell from column 1, so that the
 // typing rule and the formatter agree on where strings are. A string runs to
