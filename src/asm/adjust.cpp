@@ -125,14 +125,16 @@ void LayOut(uint8_t* const b, const NameSet* names) {
   out.fill(' ');
   int end = 0;  // the last column written so far
   auto place = [&](Span s, int at) {
-    for (int i = s.from; i <= s.to; ++i) out[static_cast<size_t>(at + i - s.from)] = Cleaned(f, b, i);
+    for (int i = s.from; i <= s.to; ++i)
+      out[static_cast<size_t>(at + i - s.from)] = Cleaned(f, b, i);
     end = at + s.size() - 1;
   };
   if (!f.label.empty()) place(f.label, 1);
   const int instrAt = std::max<int>(ed.LabelEnd + 1, end + 2);
   place(f.instr, instrAt);
   if (IsName(b, f.instr, names))
-    for (int k = instrAt; k <= end; ++k) out[static_cast<size_t>(k)] = UpperAZ(out[static_cast<size_t>(k)]);
+    for (int k = instrAt; k <= end; ++k)
+      out[static_cast<size_t>(k)] = UpperAZ(out[static_cast<size_t>(k)]);
   if (!f.operand.empty()) place(f.operand, std::max<int>(ed.InstrEnd + 1, end + 2));
   if (!f.comment.empty()) {
     // A comment typed at or beyond its column stays where it was.

@@ -83,7 +83,8 @@ TEST_F(AdjustTest, LaysLinesOutInTheDefaultColumns) {
        Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 26)}, {46, ";c"}})},
       {"x mov " + letters, Placed({{1, "x"}, {11, "MOV"}, {19, letters}})},
       // The operand keeps its inner spacing; tabs in code become blanks.
-      {"x mov ax,  [bx]\t+ 2 ;c", Placed({{1, "x"}, {11, "MOV"}, {19, "ax,  [bx] + 2"}, {41, ";c"}})},
+      {"x mov ax,  [bx]\t+ 2 ;c",
+       Placed({{1, "x"}, {11, "MOV"}, {19, "ax,  [bx] + 2"}, {41, ";c"}})},
       // A ';' ends the word before it and starts the comment.
       {"lbl nop;c", Placed({{1, "lbl"}, {11, "NOP"}, {41, ";c"}})},
       {"lbl \tnop", Placed({{1, "lbl"}, {11, "NOP"}})},
@@ -121,7 +122,8 @@ TEST_F(AdjustTest, ALineThatWouldPassColumnEightyKeepsItsTypedLayout) {
       {"x\tmov\tax, '\t'\t; " + Repeat('c', 54), "x mov ax, '\t' ; " + Repeat('c', 54)},
   });
   // Right at the edge it still fits.
-  ExpectLayouts({{"x nop ;" + Repeat('c', 39), Placed({{1, "x"}, {11, "NOP"}, {41, ";" + Repeat('c', 39)}})}});
+  ExpectLayouts({{"x nop ;" + Repeat('c', 39),
+                  Placed({{1, "x"}, {11, "NOP"}, {41, ";" + Repeat('c', 39)}})}});
 }
 
 // The faults found with the sample nasm workspace, each now stored with its
@@ -141,8 +143,8 @@ TEST_F(AdjustTest, TypedNasmLinesKeepTheirMeaning) {
 }
 
 TEST_F(AdjustTest, AFormattedLineComesOutUnchanged) {
-  for (const char* typed : {"start: mov ax, bx ; comment", "abcdefghijk mov ax",
-                            "x nop ;  c  ", "  db 'a;b' ,0 ;c"}) {
+  for (const char* typed :
+       {"start: mov ax, bx ; comment", "abcdefghijk mov ax", "x nop ;  c  ", "  db 'a;b' ,0 ;c"}) {
     const std::string once = Adjusted(typed);
     EXPECT_EQ(Adjusted(once), once) << typed;
   }
@@ -262,14 +264,14 @@ TEST_F(AdjustTest, AltUConvertsTheWholeDocument) {
 }
 
 TEST_F(AdjustTest, LinesOverEightyCharactersAreLeftAsTheyWereAndCounted) {
-  const std::string longLabel = Repeat('q', 85) + " x";     // 87
+  const std::string longLabel = Repeat('q', 85) + " x";            // 87
   const std::string longCode = "  mov ax, 1 ;" + Repeat('c', 68);  // 81
-  const std::string fits = "  mov ax, 1 ;" + Repeat('c', 67);     // 80: typed layout kept
+  const std::string fits = "  mov ax, 1 ;" + Repeat('c', 67);      // 80: typed layout kept
   SetDocument("   nop\r\n" + longLabel + "\r\n" + longCode + "\r\n" + fits + "\r\n");
   Ext(22);
   RunKeys();
-  EXPECT_EQ(WorkFileBytes(),
-            Placed({{11, "NOP"}}) + "\r\n" + longLabel + "\r\n" + longCode + "\r\n" + fits + "\r\n");
+  EXPECT_EQ(WorkFileBytes(), Placed({{11, "NOP"}}) + "\r\n" + longLabel + "\r\n" + longCode +
+                                 "\r\n" + fits + "\r\n");
   EXPECT_EQ(RowTrim(1).substr(0, 41), "2 lines over 80 characters left unchanged");
   EXPECT_EQ(ed.CurLine, 4);
   EXPECT_EQ(ed.CommitText, fits);
