@@ -52,11 +52,10 @@ Fields Scan(const uint8_t* b) {
   Fields f;
   StringScan str;
   Span word;
-  int words = 0;
   auto endWord = [&](int to) {
     if (word.from == 0) return;
     word.to = to;
-    if (words == 0 && word.from == 1) {
+    if (word.from == 1) {
       f.label = word;
     } else if (f.instr.empty()) {
       f.instr = word;
@@ -64,7 +63,6 @@ Fields Scan(const uint8_t* b) {
       if (f.operand.empty()) f.operand.from = word.from;
       f.operand.to = word.to;  // the operand runs over every later word
     }
-    ++words;
     word = {};
   };
   // Blanks after the text are no part of it, even in a string left open.
@@ -167,17 +165,16 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-}  // namespace
-
-namespace {
-
-void FormatCells(LineBuf& line, const NameSet* names) {
-  if (ed.AdjustOn) {
-    LayOut(line.cell.data(), names);
-    return;
-  }
+void BlankNuls(LineBuf& line) {
   for (int i = 1; i <= 80; ++i)
     if (line[i] == 0) line[i] = ' ';
+}
+
+void FormatCells(LineBuf& line, const NameSet* names) {
+  if (ed.AdjustOn)
+    LayOut(line.cell.data(), names);
+  else
+    BlankNuls(line);
 }
 
 }  // namespace
@@ -193,11 +190,6 @@ void AdjustLine() {
 }
 
 namespace {
-
-void BlankNuls(LineBuf& line) {
-  for (int i = 1; i <= 80; ++i)
-    if (line[i] == 0) line[i] = ' ';
-}
 
 // Names for a pass over many lines, looked up per line; the same answers
 // as IsInstruction gives for a single word.

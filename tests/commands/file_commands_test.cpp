@@ -225,7 +225,9 @@ TEST_F(FileCommandsTest, SavedLinesTakeTheLineEndOfTheSourcesFirstLine) {
       {"A\r\nB\nC\rD\r\n", "A\r\nB\r\nC\r\nD\r\n"},
       {"A\nB\r\nC", "A\nB\nC"},
       // Past the reading limits: a long line is cut, nothing after Ctrl-Z.
-      {std::string(300, 'x') + "\nB\x1a" "C\n", std::string(255, 'x') + "\nB\x1a"},
+      {std::string(300, 'x') + "\nB\x1a"
+                               "C\n",
+       std::string(255, 'x') + "\nB\x1a"},
   };
   for (const auto& [source, saved] : cases) {
     PutSrc("in.asm", source);
