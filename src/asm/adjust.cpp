@@ -100,6 +100,7 @@ void Clean(const Fields& f, uint8_t* b) {
 }
 
 bool IsName(const uint8_t* b, Span w, const NameSet* names) {
+  if (names && names->empty()) return false;
   std::string word(reinterpret_cast<const char*>(b + w.from), static_cast<size_t>(w.size()));
   for (char& c : word) {
     if (IsQuote(static_cast<uint8_t>(c))) return false;  // a string, not a name
@@ -119,8 +120,9 @@ void LayOut(uint8_t* const b, const NameSet* names) {
     Clean(f, b);
     return;
   }
-  std::array<uint8_t, 256> out;  // room for every field pushed right
-  out.fill(' ');
+  // Room for every field pushed right; past column 80 only to be measured.
+  std::array<uint8_t, 256> out;
+  std::memset(out.data() + 1, ' ', 80);
   int end = 0;  // the last column written so far
   auto place = [&](Span s, int at) {
     for (int i = s.from; i <= s.to; ++i)

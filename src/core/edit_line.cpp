@@ -24,24 +24,6 @@ void FillNuls(int from, int to) {
 
 }  // namespace
 
-bool IsQuote(uint8_t c) {
-  return c == '\'' || c == '"' || c == '`';
-}
-
-bool StringScan::Step(uint8_t c) {
-  if (quote_ == 0) {
-    if (IsQuote(c)) quote_ = c;
-    return quote_ != 0;
-  }
-  if (escaped_)
-    escaped_ = false;
-  else if (quote_ == '`' && c == '\\')
-    escaped_ = true;
-  else if (c == quote_)
-    quote_ = 0;
-  return true;
-}
-
 // A ';' inside a string does not start the comment.
 bool InCommentOrString(std::string_view s, int col) {
   if (!ed.AdjustOn) return true;
