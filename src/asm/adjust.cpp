@@ -4,11 +4,14 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
+#include "asm/instr_db.h"
 #include "commands/blocks.h"
 #include "commands/prompt.h"
 #include "core/document.h"
 #include "core/edit_line.h"
+#include "core/line_index.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
 #include "platform/console.h"
@@ -18,87 +21,131 @@ namespace quill {
 
 namespace {
 
-constexpr uint8_t kTab = 9;
+// Database names, for a pass that formats many lines: one lookup per line
+// instead of a walk of the whole list.
+using NameSet = std::unordered_set<std::string>;
 
-template <class... Set>
-bool IsOneOf(uint8_t c, Set... set) {
-  return ((c == set) || ...);
+uint8_t FoldAZ(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c;
 }
 
-// Columns past 80 read NUL, so every scan ends at the end of the line.
-uint8_t At(const uint8_t* b, int i) {
-  return i >= 1 && i <= 80 ? b[i] : 0;
+uint8_t UpperAZ(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
 }
 
-// The cell at i is passed over unexamined, whatever it holds.
-void SkipBlanks(const uint8_t* b, int& i) {
-  ++i;
-  while (At(b, i) == ' ') ++i;
-}
+// Columns from..to of a line, 1-based and inclusive; empty while to < from.
+struct Span {
+  int from = 0, to = -1;
+  int size() const { return to - from + 1; }
+  bool empty() const { return to < from; }
+};
 
-void ClearControls(uint8_t* b) {
-  for (int i = 1; i <= 80; ++i) b[i] = b[i] < 32 ? ' ' : b[i];  // no branch: it runs per line
-}
+// Where the fields of a line stand as typed. Words end at a blank or a
+// control byte outside strings; a string never ends a word, so a word with a
+// quoted blank in it stays one word.
+struct Fields {
+  Span label, instr, operand, comment;
+  std::array<bool, 82> literal{};  // the cell is inside a string or the comment
+};
 
-// Lays out cells 1..80 of b. Cells are only written where a scan found a
-// character, which keeps writes inside columns 1..80.
-void LayOut(uint8_t* const b) {
-  const int labelEnd = ed.LabelEnd, instrEnd = ed.InstrEnd, operandEnd = ed.OperandEnd;
-  // Only the field columns are used; they start empty.
-  std::array<uint8_t, 82> instr, operand;
-  std::fill(instr.begin() + labelEnd + 1, instr.begin() + instrEnd + 1, 0);
-  std::fill(operand.begin() + instrEnd + 1, operand.begin() + operandEnd + 1, 0);
-
-  // The label is never moved; a word at column 1 is a label even when it
-  // names an instruction.
-  int i = 1;
-  while (!IsOneOf(At(b, i), ' ', 0, ';', kTab) && i < labelEnd) ++i;
-  if (At(b, i) == ';') --i;  // the blank skip below must see the ';'
-  SkipBlanks(b, i);
-  if (At(b, i) == ';' || At(b, i) == 0) {
-    ClearControls(b);  // only a label, a comment, or nothing: left as it is
-    return;
-  }
-
-  // A ';' does not end the instruction word: «nop;c» is one word. A word
-  // longer than the field leaves its next character where it stood.
-  int k = labelEnd + 1;
-  do {
-    instr[k++] = b[i];
-    b[i++] = ' ';
-  } while (!IsOneOf(At(b, i), ' ', 0, kTab) && k < instrEnd);
-
-  SkipBlanks(b, i);
-  const bool noOperand = At(b, i) == ';' || At(b, i) == 0;
-  if (!noOperand) {
-    // Blanks belong to the operand; quotes do not protect a ';'.
-    k = instrEnd + 1;
-    do {
-      operand[k++] = b[i];
-      b[i++] = ' ';
-    } while (!IsOneOf(At(b, i), ';', 0, kTab) && k < operandEnd);
-    while (!(At(b, i) == ';' || At(b, i) == 0 || i > operandEnd)) ++i;
-  }
-
-  // Push the comment to its column one blank at a time; each push loses
-  // column 80, so a long comment is cut there.
-  if (At(b, i) == ';') {
-    for (; i <= operandEnd; ++i) {
-      b[80] = 0;
-      for (int j = 80; j > i; --j) b[j] = b[j - 1];
-      b[i] = ' ';
+Fields Scan(const uint8_t* b) {
+  Fields f;
+  StringScan str;
+  Span word;
+  auto endWord = [&](int to) {
+    if (word.from == 0) return;
+    word.to = to;
+    if (word.from == 1) {
+      f.label = word;
+    } else if (f.instr.empty()) {
+      f.instr = word;
+    } else {
+      if (f.operand.empty()) f.operand.from = word.from;
+      f.operand.to = word.to;  // the operand runs over every later word
+    }
+    word = {};
+  };
+  // Blanks after the text are no part of it, even in a string left open.
+  int n = 80;
+  while (n >= 1 && (b[n] == 0 || b[n] == ' ')) --n;
+  for (int i = 1; i <= n; ++i) {
+    const uint8_t c = b[i];
+    const bool inString = str.Step(c);
+    f.literal[i] = inString;
+    if (!inString && c == ';') {
+      endWord(i - 1);
+      f.comment = {i, n};
+      for (int j = i; j <= n; ++j) f.literal[j] = true;
+      return f;
+    }
+    if (!inString && c <= ' ') {
+      endWord(i - 1);
+    } else if (word.from == 0) {
+      word.from = i;
     }
   }
+  endWord(n);
+  return f;
+}
 
-  // The fields go back last, over whatever the shifts left in them; a cell
-  // that received nothing is written as NUL.
-  for (k = labelEnd + 1; k <= instrEnd; ++k) {
-    const uint8_t c = instr[k];
-    b[k] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+// NUL is an empty cell; other control bytes are blanks in the code part and
+// kept inside strings and comments, where they are text.
+uint8_t Cleaned(const Fields& f, const uint8_t* b, int i) {
+  const uint8_t c = b[i];
+  return c == 0 || (c < 32 && !f.literal[i]) ? ' ' : c;
+}
+
+void Clean(const Fields& f, uint8_t* b) {
+  for (int i = 1; i <= 80; ++i) b[i] = Cleaned(f, b, i);
+}
+
+bool IsName(const uint8_t* b, Span w, const NameSet* names) {
+  if (names && names->empty()) return false;
+  std::string word(reinterpret_cast<const char*>(b + w.from), static_cast<size_t>(w.size()));
+  for (char& c : word) {
+    if (IsQuote(static_cast<uint8_t>(c))) return false;  // a string, not a name
+    c = static_cast<char>(FoldAZ(static_cast<uint8_t>(c)));
   }
-  if (!noOperand)
-    for (k = instrEnd + 1; k <= operandEnd; ++k) b[k] = operand[k];
-  ClearControls(b);
+  return names ? names->count(word) != 0 : IsInstruction(word, w.size() + 1);
+}
+
+// Lays out cells 1..80 of b in the columns. Only blanks move: every word
+// keeps its characters and stays whole, a field too long for its column
+// pushes the next one right with at least one blank between, and a line
+// that would then run past column 80 keeps its typed layout.
+void LayOut(uint8_t* const b, const NameSet* names) {
+  const Fields f = Scan(b);
+  // Only a label, a comment, or nothing: left as it is.
+  if (f.instr.empty()) {
+    Clean(f, b);
+    return;
+  }
+  // Room for every field pushed right; past column 80 only to be measured.
+  std::array<uint8_t, 256> out;
+  std::memset(out.data() + 1, ' ', 80);
+  int end = 0;  // the last column written so far
+  auto place = [&](Span s, int at) {
+    for (int i = s.from; i <= s.to; ++i)
+      out[static_cast<size_t>(at + i - s.from)] = Cleaned(f, b, i);
+    end = at + s.size() - 1;
+  };
+  if (!f.label.empty()) place(f.label, 1);
+  const int instrAt = std::max<int>(ed.LabelEnd + 1, end + 2);
+  place(f.instr, instrAt);
+  if (IsName(b, f.instr, names))
+    for (int k = instrAt; k <= end; ++k)
+      out[static_cast<size_t>(k)] = UpperAZ(out[static_cast<size_t>(k)]);
+  if (!f.operand.empty()) place(f.operand, std::max<int>(ed.InstrEnd + 1, end + 2));
+  if (!f.comment.empty()) {
+    // A comment typed at or beyond its column stays where it was.
+    const int commentAt = std::max<int>(ed.OperandEnd + 1, f.comment.from);
+    place(f.comment, std::max(commentAt, end + 2));
+  }
+  if (end > 80) {
+    Clean(f, b);
+    return;
+  }
+  std::memcpy(b + 1, out.data() + 1, 80);
 }
 
 // What FetchLine would put in the edit line for this document line.
@@ -120,15 +167,22 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
+void BlankNuls(LineBuf& line) {
+  for (int i = 1; i <= 80; ++i)
+    if (line[i] == 0) line[i] = ' ';
+}
+
+void FormatCells(LineBuf& line, const NameSet* names) {
+  if (ed.AdjustOn)
+    LayOut(line.cell.data(), names);
+  else
+    BlankNuls(line);
+}
+
 }  // namespace
 
 void AdjustCells(LineBuf& line) {
-  if (ed.AdjustOn) {
-    LayOut(line.cell.data());  // leaves no byte below 32, NUL included
-    return;
-  }
-  for (int i = 1; i <= 80; ++i)
-    if (line[i] == 0) line[i] = ' ';
+  FormatCells(line, nullptr);
 }
 
 void AdjustLine() {
@@ -137,17 +191,72 @@ void AdjustLine() {
   ClearEditLine();
 }
 
+namespace {
+
+// Names for a pass over many lines, looked up per line; the same answers
+// as IsInstruction gives for a single word.
+NameSet Names() {
+  NameSet names;
+  for (const NameNode* e = ed.InstrList; e; e = e->Next)
+    if (!e->Name.empty()) names.insert(e->Name);
+  return names;
+}
+
+// Only 80 characters reach the edit line, so a longer line would lose its
+// end to the formatter.
+constexpr size_t kConvertMax = 80;
+
+std::string CurrentLine() {
+  TextReader wf;
+  OpenWorkFile(wf);
+  SeekLine(wf, ed.CurLine);
+  std::string s;
+  wf.ReadLineInto(s, kLineMax);
+  wf.Close();
+  return s;
+}
+
+// The commit of a fetched line, with the document line stored whole
+// instead of the formatted edit line.
+void KeepFetchedLine(const std::string& whole) {
+  ed.ReplaceMode = false;
+  ShowModeLetter();
+  BlankNuls(ed.EditBuf);
+  ed.CommitBuf = ed.EditBuf;
+  ClearEditLine();
+  ed.CommitText = whole;
+  RewriteDocument(3);
+}
+
+void NoteKept(int64_t kept) {
+  if (kept == 0) return;
+  ShowMessage(std::to_string(kept) + (kept == 1 ? " line" : " lines") +
+              " over 80 characters left unchanged");
+}
+
+}  // namespace
+
 void ConverTextReference(LineNo first, LineNo last) {
   if (first > last) return;
   ed.CurLine = first;
+  int64_t kept = 0;
   for (int64_t n = first; n <= last; ++n) {
     ShowMessage("Converting...");
     FetchLine();
-    AcceptLine();
-    if (Con().KeyWaiting()) return;  // the key is left for the main loop
+    if (const std::string whole = CurrentLine(); whole.size() > kConvertMax) {
+      KeepFetchedLine(whole);
+      ++kept;
+    } else {
+      AcceptLine();
+    }
+    if (Con().KeyWaiting()) {  // the key is left for the main loop
+      NoteKept(kept);
+      return;
+    }
     LineDown();
   }
   ShowStatusBar();
+  NoteKept(kept);
 }
 
 // Every line goes through the formatter on its way from WorkFile to the
@@ -165,13 +274,26 @@ void ConverText(LineNo first, LineNo last) {
   DocumentPass pass;
   if (!pass.Begin()) return;
   pass.Copy(first - 1);
+  const NameSet names = ed.AdjustOn ? Names() : NameSet();
   LineBuf cells;
+  std::string lastKept;  // the last line, when it was too long to format
+  bool lastWasKept = false;
+  int64_t kept = 0;
   LineNo cur = first;
   bool stopped = false;
   for (;;) {
-    FetchInto(cells, pass.Read());
-    AdjustCells(cells);
-    pass.Write(Trimmed(cells));
+    const std::string& text = pass.Read();
+    FetchInto(cells, text);
+    lastWasKept = text.size() > kConvertMax;
+    if (lastWasKept) {
+      BlankNuls(cells);
+      lastKept = text;
+      ++kept;
+      pass.Write(text);
+    } else {
+      FormatCells(cells, &names);
+      pass.Write(Trimmed(cells));
+    }
     if (Con().KeyWaiting()) {
       stopped = true;
       break;
@@ -183,14 +305,16 @@ void ConverText(LineNo first, LineNo last) {
   pass.Finish();
 
   ed.CommitBuf = cells;
-  ed.CommitText = Trimmed(cells);
+  ed.CommitText = lastWasKept ? std::string_view(lastKept) : Trimmed(cells);
   ed.CurLine = cur;
   ed.ReplaceMode = false;
   ClearEditLine();
   RedrawText(1);
-  if (stopped) return;
-  LineDown();
-  ShowStatusBar();
+  if (!stopped) {
+    LineDown();
+    ShowStatusBar();
+  }
+  NoteKept(kept);
 }
 
 void ChngColums() {

@@ -10,11 +10,13 @@ namespace quill {
 // line.
 void AdjustLine();
 // The formatting part of AdjustLine on any 80-cell line: afterwards the line
-// holds no NUL, and with Adjust on no control byte either. Touches nothing
-// else, so a conversion pass can run it on every line without painting.
+// holds no NUL, and with Adjust on no control byte outside strings and the
+// comment. Touches nothing else, so a conversion pass can run it on every
+// line without painting.
 void AdjustCells(LineBuf& line);
 // Reformats lines first..last in one pass over WorkFile; a waiting key stops
-// it after the current line and is left for the main loop.
+// it after the current line and is left for the main loop. Lines longer than
+// the edit line are left whole, and a note on the status line counts them.
 void ConverText(LineNo first, LineNo last);
 // The same, one document rewrite per line. Kept to check ConverText against.
 void ConverTextReference(LineNo first, LineNo last);

@@ -40,6 +40,32 @@ void FailWith(uint8_t code) {
   ed.FileName = ed.PrevFileName;
 }
 
+// A byte of the source by its offset, leaving the reader where it was; -1
+// past the end.
+int ByteAt(const TextReader& source, int64_t offset) {
+  unsigned char c;
+  if (offset < 0 || ::pread(source.fd(), &c, 1, offset) != 1) return -1;
+  return c;
+}
+
+bool IsLineEnd(int c) {
+  return c == '\r' || c == '\n';
+}
+
+// The line end that ends just before offset; LF when there is none, as
+// for a source of one line without one.
+std::string LineEndBefore(const TextReader& source, int64_t offset) {
+  if (ByteAt(source, offset - 1) == '\r') return "\r";
+  if (ByteAt(source, offset - 1) != '\n') return "\n";
+  return ByteAt(source, offset - 2) == '\r' ? "\r\n" : "\n";
+}
+
+void SetLinuxForm() {
+  ed.SourceLineEnd = "\n";
+  ed.SourceFinalLineEnd = true;
+  ed.SourceCtrlZ = false;
+}
+
 }  // namespace
 
 void LoadPrompt() {
@@ -134,11 +160,20 @@ void ImportSource(TextReader& source) {
   if (!out.Create(scratch)) FatalIoStop(errno, scratch);
   std::string line;
   source.ReadLineInto(line, kLineMax);
+  ed.SourceLineEnd = LineEndBefore(source, source.Tell());
+  int64_t lastStart;
   do {
     out.WriteLine(line);
+    lastStart = source.Tell();
     source.ReadLineInto(line, kLineMax);
   } while (!source.Eof());
+  const int64_t textEnd = source.Tell();
+  ed.SourceFinalLineEnd = IsLineEnd(ByteAt(source, textEnd - 1));
+  ed.SourceCtrlZ = ByteAt(source, textEnd) == kCtrlZ;
   out.Write(line);
+  // An empty last line read with its line end is a line of the source; a
+  // Ctrl-Z right after the line end before it would end the document there.
+  if (line.empty() && textEnd > lastStart) out.Write("\r\n");
   out.Put(kCtrlZ);
   out.Close();
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
@@ -191,13 +226,16 @@ void WriteDocument(const std::string& path) {
   OpenWorkFile(wf);
   std::string line;
   line.reserve(kLineMax);
+  // In the form the source came in, so that only changed lines differ.
   for (LineNo i = 1; i < ed.LineCount; ++i) {
     wf.ReadLineInto(line, kLineMax);
-    out.WriteLine(line);
+    out.Write(line);
+    out.Write(ed.SourceLineEnd);
   }
   wf.ReadLineInto(line, kLineMax);
   out.Write(line);
-  out.Put(kCtrlZ);
+  if (ed.SourceFinalLineEnd) out.Write(ed.SourceLineEnd);
+  if (ed.SourceCtrlZ) out.Put(kCtrlZ);
   out.Close(true);
   wf.Close();
   ClearEditLine();
@@ -254,6 +292,7 @@ void ClearText() {
   wf.Close();
   ed.CurLine = 1;
   ed.FileName = kNoName;
+  SetLinuxForm();
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();

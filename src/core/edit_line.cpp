@@ -24,16 +24,16 @@ void FillNuls(int from, int to) {
 
 }  // namespace
 
+// A ';' inside a string does not start the comment.
 bool InCommentOrString(std::string_view s, int col) {
   if (!ed.AdjustOn) return true;
   if (col < 1) return false;
-  int quotes = 0;
+  StringScan str;
   for (int i = 1; i <= col && i <= static_cast<int>(s.size()); ++i) {
-    char c = s[i - 1];
-    if (c == ';') return true;
-    if (c == '\'') ++quotes;
+    const auto c = static_cast<uint8_t>(s[i - 1]);
+    if (!str.Step(c) && c == ';') return true;
   }
-  return quotes % 2 == 1;
+  return str.Open();
 }
 
 void InsertChar() {
@@ -52,7 +52,7 @@ void TypeChar(uint8_t key) {
     RefuseBeep();
     return;
   }
-  if (ed.PromptMode != 0 || !InCodeAtCursor() || key == ';' || key == '\'') {
+  if (ed.PromptMode != 0 || !InCodeAtCursor() || key == ';' || IsQuote(key)) {
     ed.LastKey = key;
     InsertChar();
   } else {

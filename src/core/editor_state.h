@@ -50,6 +50,12 @@ struct EditorState {
   std::string FileName = "NONAME##.ASM";      // exactly 12 bytes, blank padded
   std::string PrevFileName = "NONAME##.ASM";  // FileName before the running file command
   uint8_t PendingError = 0;                   // a file command's code for ShowError
+  // The form of the loaded source, which Save writes back so that an
+  // unchanged file comes back byte for byte. A document that was never
+  // loaded has the form of a Linux text file.
+  std::string SourceLineEnd = "\n";  // its first line end: "\r\n", "\n" or "\r"
+  bool SourceFinalLineEnd = true;    // its last line had a line end
+  bool SourceCtrlZ = false;          // its text ended with a Ctrl-Z
 
   // Layout and options.
   uint8_t LabelEnd = 10, InstrEnd = 18, OperandEnd = 40;  // last column of each field

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "asm/instr_db.h"
 #include "asm/late_key_backend.h"
 #include "commands/blocks.h"
 #include "core/document.h"
@@ -11,7 +12,13 @@
 namespace quill::testing {
 namespace {
 
-using AdjustTest = EditorTest;
+class AdjustTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    for (const char* n : {"mov", "nop", "db", "cvtsi2sd"}) InsertName(ed.InstrList, n);
+  }
+};
 
 std::string Repeat(char c, int n) {
   return std::string(static_cast<size_t>(n), c);
@@ -41,53 +48,106 @@ struct LayoutCase {
   std::string typed, laidOut;
 };
 
-TEST_F(AdjustTest, LaysLinesOutInTheDefaultColumns) {
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";  // 40
-  const LayoutCase cases[] = {
-      {"start: mov ax, bx ; comment",
-       Placed({{1, "start:"}, {11, "MOV"}, {19, "ax, bx "}, {41, "; comment"}})},
-      {"   nop", Placed({{11, "NOP"}})},
-      {"mov ax,bx", Placed({{1, "mov"}, {11, "AX,BX"}})},
-      {"; note", "; note"},
-      {"loop: ; note", "loop: ; note"},
-      {"x nop ; c", Placed({{1, "x"}, {11, "NOP"}, {41, "; c"}})},
-      {"abcdefghij mov ax", "abcdefghijMOV     ax"},
-      {"abcdefghijk mov ax", Placed({{1, "abcdefghijK"}, {19, "mov ax"}})},
-      {"   verylongword", Placed({{11, "VERYLON"}, {19, "word"}})},
-      // The operand keeps 21 characters; the rest is overwritten inside the
-      // fields and stays where it was beyond them.
-      {"x mov " + letters.substr(0, 26),
-       Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 21)}})},
-      {"x mov " + letters,
-       Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 21)}, {41, letters.substr(34)}})},
-      {"x db 'a;b'", Placed({{1, "x"}, {11, "DB"}, {19, "'a"}, {41, ";b'"}})},
-      {"lbl nop;c", Placed({{1, "lbl"}, {11, "NOP;C"}})},
-      {"      ", ""},
-      {"", ""},
-      {"x nop" + Repeat(' ', 39) + "; c", Placed({{1, "x"}, {11, "NOP"}, {45, "; c"}})},
-      // The comment pushed right loses column 80.
-      {"x nop ;" + Repeat('c', 73), Placed({{1, "x"}, {11, "NOP"}, {41, ";" + Repeat('c', 39)}})},
-      // 80 characters with no blank: label, seven for the instruction, the
-      // eighth left and then overwritten, 21 for the operand, the rest kept.
-      {Repeat('a', 80), Repeat('a', 10) + "AAAAAAA " + Repeat('a', 21) + " " + Repeat('a', 40)},
-      // Tabs: one after a word ends it and becomes a blank; one found by the
-      // blank skip starts the instruction word.
-      {"lbl\tnop\tax", Placed({{1, "lbl"}, {11, "NOP"}, {19, "ax"}})},
-      {"lbl \tnop", Placed({{1, "lbl"}, {12, "NOP"}})},
-      // Control bytes become blanks without splitting a word; CP437 bytes are
-      // kept and only a to z are upper-cased.
-      {"x\x01nop", "x nop"},
-      {"\x80\x81 m\x84v \xe1x", Placed({{1, "\x80\x81"}, {11, "M\x84V"}, {19, "\xe1x"}})},
-  };
+void ExpectLayouts(const std::vector<LayoutCase>& cases) {
   for (const auto& tc : cases) {
     EXPECT_EQ(Adjusted(tc.typed), tc.laidOut) << tc.typed;
-    EXPECT_EQ(EditText(), "");
+    EXPECT_EQ(ed.EditBuf.Text(), "");
   }
 }
 
+TEST_F(AdjustTest, LaysLinesOutInTheDefaultColumns) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";  // 40
+  ExpectLayouts({
+      {"start: mov ax, bx ; comment",
+       Placed({{1, "start:"}, {11, "MOV"}, {19, "ax, bx "}, {41, "; comment"}})},
+      {"   nop", Placed({{11, "NOP"}})},
+      {"; note", "; note"},
+      {"loop: ; note", "loop: ; note"},
+      {"   ; note", "   ; note"},
+      {"x nop ; c", Placed({{1, "x"}, {11, "NOP"}, {41, "; c"}})},
+      {"      ", ""},
+      {"", ""},
+      // A comment typed beyond its column stays there.
+      {"x nop" + Repeat(' ', 39) + "; c", Placed({{1, "x"}, {11, "NOP"}, {45, "; c"}})},
+      {"lbl\tnop\tax", Placed({{1, "lbl"}, {11, "NOP"}, {19, "ax"}})},
+      // A word at column 1 is the label even when it names an instruction;
+      // the next word is not a name, so it keeps its case.
+      {"mov ax,bx", Placed({{1, "mov"}, {11, "ax,bx"}})},
+      // A full label is followed by a blank, not glued to the instruction.
+      {"abcdefghij mov ax", Placed({{1, "abcdefghij"}, {12, "MOV"}, {19, "ax"}})},
+      {"abcdefghijk mov ax", Placed({{1, "abcdefghijk"}, {13, "MOV"}, {19, "ax"}})},
+      // Long words stay whole and push what follows right.
+      {"   verylongword", Placed({{11, "verylongword"}})},
+      {"   verylongword ax ; c", Placed({{11, "verylongword"}, {24, "ax"}, {41, "; c"}})},
+      {"x mov " + letters.substr(0, 26) + " ;c",
+       Placed({{1, "x"}, {11, "MOV"}, {19, letters.substr(0, 26)}, {46, ";c"}})},
+      {"x mov " + letters, Placed({{1, "x"}, {11, "MOV"}, {19, letters}})},
+      // The operand keeps its inner spacing; tabs in code become blanks.
+      {"x mov ax,  [bx]\t+ 2 ;c",
+       Placed({{1, "x"}, {11, "MOV"}, {19, "ax,  [bx] + 2"}, {41, ";c"}})},
+      // A ';' ends the word before it and starts the comment.
+      {"lbl nop;c", Placed({{1, "lbl"}, {11, "NOP"}, {41, ";c"}})},
+      {"lbl \tnop", Placed({{1, "lbl"}, {11, "NOP"}})},
+      {"x\x01nop", Placed({{1, "x"}, {11, "NOP"}})},
+      // CP437 bytes are text; only a to z are upper-cased, and only in names.
+      {"\x80\x81 m\x84v \xe1x", Placed({{1, "\x80\x81"}, {11, "m\x84v"}, {19, "\xe1x"}})},
+      {"  Mov ax, 1", Placed({{11, "MOV"}, {19, "ax, 1"}})},
+      // Only a label: left as typed.
+      {Repeat('a', 80), Repeat('a', 80)},
+  });
+}
+
+TEST_F(AdjustTest, StringsAreNeverSplitAndHideTheirSemicolons) {
+  ExpectLayouts({
+      {"x db 'a;b'", Placed({{1, "x"}, {11, "DB"}, {19, "'a;b'"}})},
+      {"x db \"a ; b\" ; c", Placed({{1, "x"}, {11, "DB"}, {19, "\"a ; b\""}, {41, "; c"}})},
+      {"x db `a\\`;b` ;c", Placed({{1, "x"}, {11, "DB"}, {19, "`a\\`;b`"}, {41, ";c"}})},
+      {"x db 'it''s;'", Placed({{1, "x"}, {11, "DB"}, {19, "'it''s;'"}})},
+      {"x db \"it's\";c", Placed({{1, "x"}, {11, "DB"}, {19, "\"it's\""}, {41, ";c"}})},
+      // An open string runs to the end of the line.
+      {"x db 'a ;b", Placed({{1, "x"}, {11, "DB"}, {19, "'a ;b"}})},
+      // A string glued to a word stays part of it, blanks and all.
+      {"msg db'a  b',0 ; c", Placed({{1, "msg"}, {11, "db'a  b',0"}, {41, "; c"}})},
+      // Tabs inside strings and comments are text; elsewhere blanks.
+      {"x db '\t'\t;\tc", Placed({{1, "x"}, {11, "DB"}, {19, "'\t'"}, {41, ";\tc"}})},
+  });
+}
+
+TEST_F(AdjustTest, ALineThatWouldPassColumnEightyKeepsItsTypedLayout) {
+  const std::string longComment = "x nop ;" + Repeat('c', 73);
+  const std::string longOperand = "  mov ax, " + Repeat('b', 60) + " ; note";  // 77 typed
+  ExpectLayouts({
+      {longComment, longComment},
+      {longOperand, longOperand},
+      {"x\tmov\tax, '\t'\t; " + Repeat('c', 54), "x mov ax, '\t' ; " + Repeat('c', 54)},
+  });
+  // Right at the edge it still fits.
+  ExpectLayouts({{"x nop ;" + Repeat('c', 39),
+                  Placed({{1, "x"}, {11, "NOP"}, {41, ";" + Repeat('c', 39)}})}});
+}
+
+// The faults found with the sample nasm workspace, each now stored with its
+// meaning.
+TEST_F(AdjustTest, TypedNasmLinesKeepTheirMeaning) {
+  ExpectLayouts({
+      {"section .text", Placed({{1, "section"}, {11, ".text"}})},
+      {"global _start", Placed({{1, "global"}, {11, "_start"}})},
+      {"%define SYS_WRITE 1", Placed({{1, "%define"}, {11, "SYS_WRITE"}, {21, "1"}})},
+      {"  cvtsi2sd xmm0, rax", Placed({{11, "CVTSI2SD"}, {20, "xmm0, rax"}})},
+      {"  mov rax, 0x1234567890abcdef ; c",
+       Placed({{11, "MOV"}, {19, "rax, 0x1234567890abcdef"}, {43, "; c"}})},
+      {"  db 'hello; world', 0", Placed({{11, "DB"}, {19, "'hello; world', 0"}})},
+      {"verylonglabelname: mov eax, 1",
+       Placed({{1, "verylonglabelname:"}, {20, "MOV"}, {24, "eax, 1"}})},
+  });
+}
+
 TEST_F(AdjustTest, AFormattedLineComesOutUnchanged) {
-  const std::string once = Adjusted("start: mov ax, bx ; comment");
-  EXPECT_EQ(Adjusted(once), once);
+  for (const char* typed :
+       {"start: mov ax, bx ; comment", "abcdefghijk mov ax", "x nop ;  c  ", "  db 'a;b' ,0 ;c"}) {
+    const std::string once = Adjusted(typed);
+    EXPECT_EQ(Adjusted(once), once) << typed;
+  }
 }
 
 TEST_F(AdjustTest, WithAdjustOffALineIsStoredAsTyped) {
@@ -190,18 +250,41 @@ class NoteBackend : public ScriptedBackend {
 TEST_F(AdjustTest, AltUConvertsTheWholeDocument) {
   NoteBackend note;
   Con().SetBackend(&note);
-  SetDocument("   nop\r\nx db 'a;b'\r\n" + Repeat('q', 85) + " x\r\n");
+  SetDocument("   nop\r\nx db 'a;b'\r\n  nop" + Repeat(' ', 72) + "; c\r\n");
   note.PushExt(22);
   RunKeys();
   EXPECT_EQ(WorkFileBytes(), Placed({{11, "NOP"}}) + "\r\n" +
-                                 Placed({{1, "x"}, {11, "DB"}, {19, "'a"}, {41, ";b'"}}) + "\r\n" +
-                                 Repeat('q', 10) + "QQQQQQQ " + Repeat('q', 21) + " " +
-                                 Repeat('q', 40) + "\r\n");
+                                 Placed({{1, "x"}, {11, "DB"}, {19, "'a;b'"}}) + "\r\n" +
+                                 Placed({{11, "NOP"}, {78, "; c"}}) + "\r\n");
   EXPECT_TRUE(note.noted);
   EXPECT_EQ(Row(1).substr(0, 13), std::string(13, ' '));  // the status line is back
   EXPECT_EQ(ed.CurLine, 3);
   EXPECT_FALSE(ed.ReplaceMode);
   Con().SetBackend(&keys);
+}
+
+TEST_F(AdjustTest, LinesOverEightyCharactersAreLeftAsTheyWereAndCounted) {
+  const std::string longLabel = Repeat('q', 85) + " x";            // 87
+  const std::string longCode = "  mov ax, 1 ;" + Repeat('c', 68);  // 81
+  const std::string fits = "  mov ax, 1 ;" + Repeat('c', 67);      // 80: typed layout kept
+  SetDocument("   nop\r\n" + longLabel + "\r\n" + longCode + "\r\n" + fits + "\r\n");
+  Ext(22);
+  RunKeys();
+  EXPECT_EQ(WorkFileBytes(), Placed({{11, "NOP"}}) + "\r\n" + longLabel + "\r\n" + longCode +
+                                 "\r\n" + fits + "\r\n");
+  EXPECT_EQ(RowTrim(1).substr(0, 41), "2 lines over 80 characters left unchanged");
+  EXPECT_EQ(ed.CurLine, 4);
+  EXPECT_EQ(ed.CommitText, fits);
+
+  // The block: one line kept, and the note says so; a kept last line is
+  // what CommitText holds.
+  ed.BlockBegin = 1, ed.BlockEnd = 2;
+  Ctrl(21);
+  RunKeys();
+  EXPECT_EQ(RowTrim(1).substr(0, 40), "1 line over 80 characters left unchanged");
+  EXPECT_EQ(ed.CommitText, longLabel);
+  EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"),
+            "2\r\n" + Placed({{11, "NOP"}}) + "\r\n" + longLabel.substr(0, 80) + "\r\n");
 }
 
 TEST_F(AdjustTest, AWaitingKeyStopsConversionAfterTheCurrentLine) {

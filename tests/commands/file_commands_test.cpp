@@ -121,6 +121,7 @@ TEST_F(FileCommandsTest, ImportLayouts) {
       {"one line", "A", "A\r\n\x1a", 1},
       {"CR LF", "A\r\nB", "A\r\nB\x1a", 2},
       {"final CR LF", "A\r\nB\r\n", "A\r\nB\x1a", 2},
+      {"empty last line", "A\n\n", "A\r\n\r\n\x1a", 2},
       {"lone LF", "A\nB\n", "A\r\nB\x1a", 2},
       {"Ctrl-Z in the middle",
        "A\r\nB\x1a"
@@ -159,12 +160,13 @@ TEST_F(FileCommandsTest, LoadResetsPositionAndBlock) {
   EXPECT_EQ(EditText(), "");
 }
 
+// A document that was never loaded is saved as a Linux text file.
 TEST_F(FileCommandsTest, SaveLayouts) {
   const std::tuple<const char*, std::string, std::string> cases[] = {
-      {"one empty line", "", "\x1a"},
-      {"two lines", "A\r\nB\r\n", "A\r\nB\x1a"},
-      {"last line empty", "A\r\n\r\n", "A\r\n\x1a"},
-      {"after an import", "A\r\nB\x1a", "A\r\nB\x1a"},
+      {"one empty line", "", "\n"},
+      {"two lines", "A\r\nB\r\n", "A\nB\n"},
+      {"last line empty", "A\r\n\r\n", "A\n\n"},
+      {"Ctrl-Z in WorkFile", "A\r\nB\x1a", "A\nB\n"},
   };
   int n = 0;
   for (const auto& [what, doc, saved] : cases) {
@@ -178,16 +180,34 @@ TEST_F(FileCommandsTest, SaveLayouts) {
   }
 }
 
+// Load then Save gives back every source in the form it came, within the
+// reading limits (lines cut at 255, nothing after a Ctrl-Z).
 TEST_F(FileCommandsTest, LoadThenSaveGivesTheSameBytes) {
   std::string big;
   for (int i = 0; i < 3000; ++i) big += "line " + std::to_string(i) + "\r\n";
   big += "end\x1a";
   const std::string files[] = {
+      "",
+      "\n",
       "\x1a",
+      "A",
       "A\x1a",
+      "A\n",
+      "A\nB",
+      "A\nB\n",
+      "A\nB\n\x1a",
+      "A\n\n",
+      "\n\n",
+      "A\r\nB",
+      "A\r\nB\r\n",
+      "A\r\nB\r\n\x1a",
+      "A\r\n\r\n\x1a",
+      "A\rB\r",
       "start:    MOV     ax, 1\r\n\r\n  ; note\r\nend\x1a",
+      "section .text\nglobal _start\n_start: mov eax, 60 ; exit\n\tsyscall\n",
       std::string("\0\t\x01\x7f\x80\xfe\xff\r\nx\x1a", 11),
       std::string(255, 'w') + "\r\n" + std::string(80, 'v') + "\x1a",
+      std::string(255, 'w') + "\n" + std::string(80, 'v') + "\n",
       big,
   };
   for (const std::string& bytes : files) {
@@ -196,8 +216,42 @@ TEST_F(FileCommandsTest, LoadThenSaveGivesTheSameBytes) {
     Command(38, "in");
     Command(31, "out");
     RunKeys();
-    EXPECT_EQ(Src("out.asm"), bytes) << bytes.substr(0, 30);
+    EXPECT_EQ(Src("out.asm"), bytes) << ::testing::PrintToString(bytes.substr(0, 30));
   }
+}
+
+TEST_F(FileCommandsTest, SavedLinesTakeTheLineEndOfTheSourcesFirstLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A\r\nB\nC\rD\r\n", "A\r\nB\r\nC\r\nD\r\n"},
+      {"A\nB\r\nC", "A\nB\nC"},
+      // Past the reading limits: a long line is cut, nothing after Ctrl-Z.
+      {std::string(300, 'x') + "\nB\x1a"
+                               "C\n",
+       std::string(255, 'x') + "\nB\x1a"},
+  };
+  for (const auto& [source, saved] : cases) {
+    PutSrc("in.asm", source);
+    ::unlink((dir + "src/out.asm").c_str());
+    Command(38, "in");
+    Command(31, "out");
+    RunKeys();
+    EXPECT_EQ(Src("out.asm"), saved) << ::testing::PrintToString(source.substr(0, 12));
+  }
+  // Lines typed into a loaded CR LF file get CR LF too; New starts over as a
+  // Linux text file.
+  PutSrc("dos.asm", "A\r\nB\x1a");
+  Command(38, "dos");
+  Type("C\r");
+  Command(31, "dos");
+  Type("y");
+  RunKeys();
+  EXPECT_EQ(Src("dos.asm"), "A\r\nC\r\nB\x1a");
+  Ext(49);
+  Type("y");
+  Type("x\r");
+  Command(31, "new");
+  RunKeys();
+  EXPECT_EQ(Src("new.asm"), "\nx\n");
 }
 
 TEST_F(FileCommandsTest, Failures) {
@@ -286,7 +340,7 @@ TEST_F(FileCommandsTest, SaveOverAnExistingFileAsks) {
 
   Type("\ry");  // Enter again, and yes
   RunKeys();
-  EXPECT_EQ(Src("old.asm"), "new\x1a");
+  EXPECT_EQ(Src("old.asm"), "new\n");
   EXPECT_EQ(ed.PromptMode, 0);
 }
 
@@ -295,7 +349,7 @@ TEST_F(FileCommandsTest, SaveWithNothingTypedUsesTheCurrentName) {
   ed.FileName = "CUR.ASM     ";
   Command(31, "");
   RunKeys();
-  EXPECT_EQ(Src("CUR.ASM"), "x\x1a");
+  EXPECT_EQ(Src("CUR.ASM"), "x\n");
 }
 
 TEST_F(FileCommandsTest, ChangeDir) {

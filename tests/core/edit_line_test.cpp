@@ -36,7 +36,12 @@ TEST_F(EditLineTest, TypingInsertsOrOverwritesByAdjustAndPlace) {
       {true, "db 'a'bc", 8, "Q", "db 'a'bQ", 9},               // closed string: overwrite
       {true, "mov ax,bx", 4, ";", "mov; ax,bx", 5},            // ';' always inserts
       {true, "mov ax,bx", 1, "'", "'mov ax,bx", 2},            // and so does an apostrophe
-      {false, "mov ax,bx", 5, "c", "mov cax,bx", 6},           // Adjust off: always insert
+      {true, "db 'a;b' x", 10, "Q", "db 'a;b' Q", 11},         // a ';' in a string is text
+      {true, "db \"a'b\" x", 10, "Q", "db \"a'b\" Q", 11},     // an apostrophe in "..." too
+      {true, "db `a\\`b` x", 7, "Q", "db `a\\Q`b` x", 8},      // a backslash escapes in `...`
+      {true, "mov ax,bx", 5, "\"", "mov \"ax,bx", 6},          // every quote inserts
+      {true, "mov ax,bx", 5, "`", "mov `ax,bx", 6},
+      {false, "mov ax,bx", 5, "c", "mov cax,bx", 6},  // Adjust off: always insert
       {true, "", 1, "abc", "abc", 4},
   };
   for (const auto& tc : cases) {
@@ -58,6 +63,12 @@ TEST_F(EditLineTest, InCommentOrString) {
   const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {3, true}, {4, true},
                                         {5, false}, {6, false}, {7, true}, {80, true}};
   for (auto [col, expect] : cases) EXPECT_EQ(InCommentOrString(s, col), expect) << col;
+  // Quotes hide ';' and each other; `...` takes \ escapes.
+  const std::string q = "db \"a;'\" x `\\`;` y ;z";
+  const std::pair<int, bool> quoted[] = {{4, true},   {6, true},  {9, false}, {10, false},
+                                         {12, true},  {14, true}, {15, true}, {17, false},
+                                         {18, false}, {20, true}, {21, true}};
+  for (auto [col, expect] : quoted) EXPECT_EQ(InCommentOrString(q, col), expect) << col;
 }
 
 TEST_F(EditLineTest, TabStopsWithDefaultColumns) {

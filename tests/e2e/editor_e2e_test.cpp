@@ -87,7 +87,7 @@ TEST_F(EditorE2eTest, SigtermGivesTheTerminalBackAndKeepsTheDocument) {
   ASSERT_TRUE(t.WaitForText("after-exit"));
   // The normal screen is back: no editor rows are left on it.
   EXPECT_EQ(t.Capture().find("~~~~~~~~"), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(ws + "newasm.as~"), "\r\nkeep      ME\r\n");
+  EXPECT_EQ(ReadFileBytes(ws + "newasm.as~"), "\r\nkeep      me\r\n");  // «me» is no listed name
 }
 
 }  // namespace

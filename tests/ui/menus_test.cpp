@@ -400,7 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "x"},  // dismisses "Help file not found"
         ItemCase{"ConverText", 3, 2,
-                 [](EditorTest&) { WriteFileBytes(ed.WorkFilePath, "x mov ax"); },
+                 [](EditorTest&) {
+                   InsertName(ed.InstrList, "mov");  // only listed names are upper-cased
+                   WriteFileBytes(ed.WorkFilePath, "x mov ax");
+                 },
                  [](EditorTest&) {
                    EXPECT_NE(ReadFileBytes(ed.WorkFilePath).find("MOV"), std::string::npos);
                  }},
