@@ -50,6 +50,7 @@ struct EditorState {
   std::string FileName = "NONAME##.ASM";      // exactly 12 bytes, blank padded
   std::string PrevFileName = "NONAME##.ASM";  // FileName before the running file command
   uint8_t PendingError = 0;                   // a file command's code for ShowError
+  bool Modified = false;  // the document differs from its file (the "*" on the status line)
 
   // Layout and options.
   uint8_t LabelEnd = 10, InstrEnd = 18, OperandEnd = 40;  // last column of each field
