@@ -148,7 +148,7 @@ void ImportSource(TextReader& source) {
   out.Write(line);
   out.Put(kCtrlZ);
   out.Close();
-  JournalReplaceAll();
+  JournalReplaceAll(ed.PrevFileName);
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
   JournalCommit();
@@ -255,7 +255,7 @@ void ChangeDir() {
 
 void ClearText() {
   if (!Confirm(ed.Modified ? "Discard changes and clear text" : "Clear text")) return;
-  JournalReplaceAll();
+  JournalReplaceAll(ed.FileName);
   {
     TextWriter wf;
     if (!wf.Create(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);

@@ -69,10 +69,6 @@ struct Journal {
   int fd = -1;
   bool active = false;
   Header h{};
-  uint64_t curId = 0;
-  uint64_t savedId = 0;
-  bool savedKnown = true;  // false after a resumed run: the saved state is unknown
-  bool newDoc = true;      // never loaded or saved: modified once it holds text
   uint64_t idsWithout = 1;
 
   bool applying = false;  // undo or redo is rewriting WorkFile
@@ -178,8 +174,8 @@ bool InitFresh() {
   j.h = Header{};
   std::memcpy(j.h.magic, kMagic, sizeof kMagic);
   j.h.firstOff = j.h.topEnd = j.h.endOff = sizeof(Header);
-  j.h.nextId = std::max(j.idsWithout, j.curId + 1);
-  j.h.baseId = j.curId;
+  j.h.nextId = std::max(j.idsWithout, ed.ChangeId + 1);
+  j.h.baseId = ed.ChangeId;
   StampNow();
   j.active = true;
   WriteHeader();
@@ -220,10 +216,10 @@ bool TakeOver() {
   j.h = h;
   j.active = true;
   RecHead top{};
-  j.curId = h.topOff != 0 && ReadHead(h.topOff, top) ? top.id : h.baseId;
+  ed.ChangeId = h.topOff != 0 && ReadHead(h.topOff, top) ? top.id : h.baseId;
   j.idsWithout = h.nextId;
-  j.savedKnown = false;
-  j.newDoc = false;
+  ed.SavedKnown = false;
+  ed.NewDocument = false;
   return true;
 }
 
@@ -495,8 +491,16 @@ std::string UndoJournalPath() {
 void StartUndoJournal(bool keepExisting) {
   Journal& j = J();
   if (j.fd >= 0) close(j.fd);
+  const uint64_t ids = j.idsWithout;
   j = Journal{};
-  if (!keepExisting || !TakeOver()) InitFresh();
+  j.idsWithout = ids;
+  if (!keepExisting || !TakeOver()) {
+    InitFresh();
+    // Without a journal to go by, a recovered document differs from any file.
+    ed.SavedChangeId = ed.ChangeId;
+    ed.SavedKnown = !keepExisting;
+    ed.NewDocument = !keepExisting;
+  }
   UpdateModified();
 }
 
@@ -599,9 +603,11 @@ void JournalRewrite(int kind) {
   if (kind == 3) JournalWrite(commit);
 }
 
-void JournalReplaceAll() {
+void JournalReplaceAll(const std::string& nameBefore) {
   JournalBeforeChange();
   if (!JournalRecording()) return;
+  std::memset(J().before.name, ' ', sizeof J().before.name);
+  std::memcpy(J().before.name, nameBefore.data(), std::min(nameBefore.size(), sizeof J().before.name));
   TextReader wf;
   if (!wf.Open(ed.WorkFilePath)) return;
   std::string line;
@@ -617,7 +623,7 @@ void JournalCommit() {
   Journal& j = J();
   if (j.applying) return;
   if (!j.active) {
-    j.curId = j.idsWithout++;
+    ed.ChangeId = j.idsWithout++;
     return;
   }
   if (!j.passOpen) return;
@@ -660,7 +666,7 @@ void JournalCommit() {
   j.h.groups += r.flags & kGroupStart;
   StampNow();
   WriteHeader();
-  j.curId = r.id;
+  ed.ChangeId = r.id;
   j.groupHasRecords = true;
   j.lastRecOff = j.passOff;
 }
@@ -708,10 +714,10 @@ void Undo() {
     RecHead p{};
     if (PrevRecord(off, prev) && ReadHead(prev, p)) {
       j.h.topOff = prev;
-      j.curId = p.id;
+      ed.ChangeId = p.id;
     } else {
       j.h.topOff = 0;
-      j.curId = j.h.baseId;
+      ed.ChangeId = j.h.baseId;
     }
     j.h.topEnd = off;
     StampNow();
@@ -737,7 +743,7 @@ void Redo() {
     restore = r.after;
     j.h.topOff = off;
     j.h.topEnd = off + r.length;
-    j.curId = r.id;
+    ed.ChangeId = r.id;
     StampNow();
     WriteHeader();
   }
@@ -746,29 +752,26 @@ void Redo() {
 }
 
 void NoteDocumentSaved() {
-  Journal& j = J();
-  j.savedId = j.curId;
-  j.savedKnown = true;
-  j.newDoc = false;
+  ed.SavedChangeId = ed.ChangeId;
+  ed.SavedKnown = true;
+  ed.NewDocument = false;
   UpdateModified();
 }
 
 void NoteDocumentReplaced(bool fromFile) {
   EndOfCommand();
-  Journal& j = J();
-  j.savedId = j.curId;
-  j.savedKnown = true;
-  j.newDoc = !fromFile;
+  ed.SavedChangeId = ed.ChangeId;
+  ed.SavedKnown = true;
+  ed.NewDocument = !fromFile;
   UpdateModified();
 }
 
 void UpdateModified() {
-  const Journal& j = J();
   bool modified;
-  if (j.savedKnown && j.curId == j.savedId) {
+  if (ed.SavedKnown && ed.ChangeId == ed.SavedChangeId) {
     modified = false;
   } else {
-    modified = !j.newDoc || HoldsText();
+    modified = !ed.NewDocument || HoldsText();
   }
   if (modified != ed.Modified) {
     ed.Modified = modified;

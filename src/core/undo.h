@@ -51,7 +51,8 @@ void JournalWrite(std::string_view line);   // a line written
 // RewriteDocument's change, described before it copies (the old line is read here).
 void JournalRewrite(int kind);
 // Every line of WorkFile goes (Load, New); the new lines are read at commit.
-void JournalReplaceAll();
+// nameBefore: FileName as it was before the command.
+void JournalReplaceAll(const std::string& nameBefore);
 void JournalCommit();
 // Whether the rewrite under way is being recorded.
 bool JournalRecording();
