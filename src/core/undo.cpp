@@ -72,6 +72,7 @@ struct Journal {
   uint64_t idsWithout = 1;
 
   bool applying = false;  // undo or redo is rewriting WorkFile
+  bool painted = false;   // the last rewrite repainted the text area
   bool groupOpen = false;
   bool groupHasRecords = false;
   uint64_t lastRecOff = 0;
@@ -364,10 +365,12 @@ bool Apply(uint64_t recOff, bool forward) {
       const std::string commit = ed.CommitText;
       ed.CommitText = forward ? s.newLine : s.oldLine;
       RewriteDocument(kind);
+      J().painted = true;
       ed.CommitText = commit;
       return WorkFileChanged(before);
     }
   }
+  J().painted = false;
   DocumentPass pass;
   if (!pass.Begin()) return false;
   OpReader r(recOff + sizeof(RecHead));
@@ -417,10 +420,16 @@ void Refuse() {
   Con().Beep(330, 50);
 }
 
-void AfterUndoRedo(const State& s) {
+void AfterUndoRedo(const State& s, const State& was) {
+  const bool marksMoved = s.blockBegin != was.blockBegin || s.blockEnd != was.blockEnd;
+  const State now = CurState();
+  // A one-line rewrite has painted the screen already, often as it is to be.
+  const bool shown = J().painted && std::memcmp(&now, &s, sizeof s) == 0;
   RestoreState(s);
-  WriteBlockFile();
-  RedrawText(1);
+  // The block file follows the marks; left alone it keeps the line index
+  // trusted, which the next repaint and commit use.
+  if (marksMoved) WriteBlockFile();
+  if (!shown) RedrawText(1);
   UpdateModified();
 }
 
@@ -607,7 +616,8 @@ void JournalReplaceAll(const std::string& nameBefore) {
   JournalBeforeChange();
   if (!JournalRecording()) return;
   std::memset(J().before.name, ' ', sizeof J().before.name);
-  std::memcpy(J().before.name, nameBefore.data(), std::min(nameBefore.size(), sizeof J().before.name));
+  std::memcpy(J().before.name, nameBefore.data(),
+              std::min(nameBefore.size(), sizeof J().before.name));
   TextReader wf;
   if (!wf.Open(ed.WorkFilePath)) return;
   std::string line;
@@ -705,6 +715,7 @@ void Undo() {
   Journal& j = J();
   RecHead r{};
   State restore{};
+  const State was = CurState();
   j.applying = true;
   for (;;) {
     const uint64_t off = j.h.topOff;
@@ -725,7 +736,7 @@ void Undo() {
     if ((r.flags & kGroupStart) || j.h.topOff == 0 || !j.active) break;
   }
   j.applying = false;
-  AfterUndoRedo(restore.count > 0 ? restore : CurState());
+  AfterUndoRedo(restore.count > 0 ? restore : was, was);
 }
 
 void Redo() {
@@ -736,6 +747,7 @@ void Redo() {
   Journal& j = J();
   RecHead r{};
   State restore{};
+  const State was = CurState();
   j.applying = true;
   for (bool first = true; j.active && j.h.topEnd < j.h.endOff; first = false) {
     const uint64_t off = j.h.topEnd;
@@ -748,7 +760,7 @@ void Redo() {
     WriteHeader();
   }
   j.applying = false;
-  AfterUndoRedo(restore.count > 0 ? restore : CurState());
+  AfterUndoRedo(restore.count > 0 ? restore : was, was);
 }
 
 void NoteDocumentSaved() {

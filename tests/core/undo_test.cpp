@@ -113,7 +113,8 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedone) {
          t.PushExt(79);   // End
          t.PushText("!\r");
        }},
-      {"commit into the empty document", "", nullptr, [](ScriptedBackend& t) { t.PushText("first\r"); }},
+      {"commit into the empty document", "", nullptr,
+       [](ScriptedBackend& t) { t.PushText("first\r"); }},
       {"Ctrl+Y", kFive,
        [] {
          ed.CurLine = 2;
