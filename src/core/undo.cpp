@@ -105,12 +105,14 @@ State CurState() {
   return s;
 }
 
-void RestoreState(const State& s) {
+// The file name comes back only from the changes that set it (Load, New):
+// a Save under another name since then still names the document.
+void RestoreState(const State& s, bool name) {
   ed.CurLine = s.cur;
   ed.LineCount = s.count;
   ed.BlockBegin = s.blockBegin;
   ed.BlockEnd = s.blockEnd;
-  ed.FileName.assign(s.name, sizeof s.name);
+  if (name) ed.FileName.assign(s.name, sizeof s.name);
 }
 
 std::string NewJournalPath() {
@@ -420,12 +422,12 @@ void Refuse() {
   Con().Beep(330, 50);
 }
 
-void AfterUndoRedo(const State& s, const State& was) {
+void AfterUndoRedo(const State& s, const State& was, bool name) {
   const bool marksMoved = s.blockBegin != was.blockBegin || s.blockEnd != was.blockEnd;
   const State now = CurState();
   // A one-line rewrite has painted the screen already, often as it is to be.
   const bool shown = J().painted && std::memcmp(&now, &s, sizeof s) == 0;
-  RestoreState(s);
+  RestoreState(s, name);
   // The block file follows the marks; left alone it keeps the line index
   // trusted, which the next repaint and commit use.
   if (marksMoved) WriteBlockFile();
@@ -716,11 +718,13 @@ void Undo() {
   RecHead r{};
   State restore{};
   const State was = CurState();
+  bool name = false;
   j.applying = true;
   for (;;) {
     const uint64_t off = j.h.topOff;
     if (!ReadHead(off, r) || !Apply(off, false)) break;
     restore = r.before;
+    name = name || std::memcmp(r.before.name, r.after.name, sizeof r.before.name) != 0;
     uint64_t prev = 0;
     RecHead p{};
     if (PrevRecord(off, prev) && ReadHead(prev, p)) {
@@ -736,7 +740,7 @@ void Undo() {
     if ((r.flags & kGroupStart) || j.h.topOff == 0 || !j.active) break;
   }
   j.applying = false;
-  AfterUndoRedo(restore.count > 0 ? restore : was, was);
+  AfterUndoRedo(restore.count > 0 ? restore : was, was, name);
 }
 
 void Redo() {
@@ -748,11 +752,13 @@ void Redo() {
   RecHead r{};
   State restore{};
   const State was = CurState();
+  bool name = false;
   j.applying = true;
   for (bool first = true; j.active && j.h.topEnd < j.h.endOff; first = false) {
     const uint64_t off = j.h.topEnd;
     if (!ReadHead(off, r) || (!first && (r.flags & kGroupStart)) || !Apply(off, true)) break;
     restore = r.after;
+    name = name || std::memcmp(r.before.name, r.after.name, sizeof r.before.name) != 0;
     j.h.topOff = off;
     j.h.topEnd = off + r.length;
     ed.ChangeId = r.id;
@@ -760,7 +766,7 @@ void Redo() {
     WriteHeader();
   }
   j.applying = false;
-  AfterUndoRedo(restore.count > 0 ? restore : was, was);
+  AfterUndoRedo(restore.count > 0 ? restore : was, was, name);
 }
 
 void NoteDocumentSaved() {

@@ -231,7 +231,8 @@ TEST_F(UndoTest, UndoAcrossASaveMakesTheDocumentModifiedAgain) {
   Press(kCtrlZKey);
   EXPECT_TRUE(ed.Modified);
   EXPECT_EQ(Row(1)[57], '*');
-  Press(kCtrlR);  // back where it was saved
+  EXPECT_EQ(ed.FileName, "saved.asm   ");  // the document still belongs to the file saved
+  Press(kCtrlR);                           // back where it was saved
   EXPECT_FALSE(ed.Modified);
   EXPECT_EQ(Row(1)[57], ' ');
 }
