@@ -1,9 +1,13 @@
 // The real binary in tmux: Ctrl+Z and Ctrl+R with the modified mark, and a
 // window smaller than 80x25, where only Alt+X acts.
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "core/document.h"
+#include "core/undo.h"
 #include "support/editor_fixture.h"
 #include "support/tmux_session.h"
 
@@ -71,6 +75,49 @@ TEST_F(UndoE2e, ATooSmallWindowRefusesEveryKeyButAltX) {
   ASSERT_TRUE(t.WaitForText("at least 80x25"));
   t.Keys({"M-x", "y"});
   EXPECT_EQ(t.WaitExit(), 0);
+}
+
+// A real kill leaves WorkFile and the journal; a start that recovers the
+// document takes the journal over and can undo what the killed run did.
+TEST_F(UndoE2e, AJournalLeftByAKillUndoesTheKilledRunsChanges) {
+  const std::string inner =
+      "echo $$ > " + ShellQuote(ws + "pid") + "; exec " + ShellQuote(QUILL_BINARY);
+  TmuxSession t(ws, "sh -c " + ShellQuote(inner));
+  ASSERT_TRUE(t.WaitForText("NONAME##.ASM"));
+  t.Text(";one");
+  t.Keys({"Enter"});
+  t.Text(";two");
+  t.Keys({"Enter"});
+  // The position is painted once the command has ended, journal and all.
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Row1(s).find("3:1") != s.npos; }));
+  const pid_t pid = std::stoi(ReadFileBytes(ws + "pid"));
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(t.WaitFor([&](const std::string&) { return kill(pid, 0) != 0; }));
+  ASSERT_TRUE(std::filesystem::exists(ws + "undo$$$.tmp"));
+
+  ScriptedBackend keys;
+  ResetEditorState();
+  Con().Reset();
+  Con().SetBackend(&keys);
+  ed.StartDir = ed.WorkDir = ws;
+  ed.WorkFilePath = ws + "newasm.as~";
+  TextReader wf;
+  OpenWorkFile(wf);
+  CountLines(wf);
+  wf.Close();
+  ed.CurLine = ed.LineCount;
+  StartUndoJournal(true);
+  ASSERT_TRUE(CanUndo());
+  Undo();
+  EXPECT_EQ(ed.LineCount, 2);
+  Undo();
+  EXPECT_EQ(ed.LineCount, 1);
+  EXPECT_EQ(ed.CurLine, 1);
+  EXPECT_EQ(ReadFileBytes(ed.WorkFilePath).find(";one"), std::string::npos);
+  EXPECT_TRUE(keys.beeps.empty());
+  EndUndoJournal();
+  Con().SetBackend(nullptr);
+  ResetEditorState();
 }
 
 }  // namespace
