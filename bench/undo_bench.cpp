@@ -29,28 +29,35 @@ void PrepareReplace(LineNo line, int i) {
     ed.EditBuf[static_cast<int>(k) + 1] = static_cast<uint8_t>(text[k]);
 }
 
-// range(0): lines; range(1): 1 with the journal, 0 without.
+// Commits with the journal on and off in turn on the same document, so that
+// the machine's drift weighs on both alike. range(0): lines.
 void BM_CommitWithJournal(benchmark::State& state) {
   std::string dir = MakeBenchDir();
   ComposingBackend backend;
   SetUpEditor(dir, state.range(0), backend);
   ed.AdjustOn = false;
-  if (state.range(1)) StartUndoJournal(false);
   const LineNo middle = static_cast<LineNo>(state.range(0) / 2);
-  double total = 0;
+  double on = 0, off = 0;
   int64_t n = 0;
-  for (auto _ : state) {
+  auto commit = [&] {
     PrepareReplace(middle, static_cast<int>(n));
     auto t0 = std::chrono::steady_clock::now();
     StoreEditLine();
     EndOfCommand();
     Con().Flush();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    StartUndoJournal(false);
+    on += commit();
+    EndUndoJournal();
+    off += commit();
     ++n;
   }
-  state.counters["op_ms"] = total / static_cast<double>(n) * 1e3;
+  state.counters["on_ms"] = on / static_cast<double>(n) * 1e3;
+  state.counters["off_ms"] = off / static_cast<double>(n) * 1e3;
+  state.counters["x_off"] = on / off;
   state.counters["peak_mb"] = PeakMb();
-  EndUndoJournal();
   Con().SetBackend(nullptr);
   RemoveBenchDir(dir);
 }
@@ -89,7 +96,9 @@ void BM_UndoOneCommit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CommitWithJournal)
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoOneCommit)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
