@@ -185,8 +185,14 @@ bool InitFresh() {
   return j.active;
 }
 
+// The smallest record: its head, an 'E' and the trailer.
+constexpr uint64_t kMinRecord = sizeof(RecHead) + 1 + sizeof(uint64_t);
+
+// A head that cannot lead a walk astray: its length stays inside the records.
 bool ReadHead(uint64_t off, RecHead& r) {
-  return PReadAll(J().fd, &r, sizeof r, off) && r.magic == kRecMagic;
+  const Journal& j = J();
+  return PReadAll(j.fd, &r, sizeof r, off) && r.magic == kRecMagic && r.length >= kMinRecord &&
+         off >= j.h.firstOff && r.length <= j.h.endOff - std::min(off, j.h.endOff);
 }
 
 // The record before the one at off; false at the oldest.
@@ -217,9 +223,14 @@ bool TakeOver() {
     return false;
   }
   j.h = h;
-  j.active = true;
   RecHead top{};
-  ed.ChangeId = h.topOff != 0 && ReadHead(h.topOff, top) ? top.id : h.baseId;
+  if (h.topOff != 0 && (!ReadHead(h.topOff, top) || h.topOff + top.length != h.topEnd)) {
+    close(j.fd);
+    j.fd = -1;
+    return false;
+  }
+  j.active = true;
+  ed.ChangeId = h.topOff != 0 ? top.id : h.baseId;
   j.idsWithout = h.nextId;
   ed.SavedKnown = false;
   ed.NewDocument = false;
@@ -286,6 +297,8 @@ class OpReader {
     }
     return op == 'E' ? op : 0;
   }
+  // The journal offset of the next byte to be taken.
+  uint64_t Offset() const { return off_ - (buf_.size() - pos_); }
 
  private:
   bool Take(void* out, size_t len) {
@@ -340,6 +353,27 @@ bool ReadSingleLine(uint64_t recOff, SingleLine& s) {
   return op == 'E' && (s.hasOld || s.hasNew);
 }
 
+void Refuse() {
+  Con().Beep(330, 50);
+}
+
+// Every operation readable and the 'E' just before the trailer: a record
+// is applied whole or not at all.
+bool RecordIntact(uint64_t recOff) {
+  RecHead r{};
+  if (!ReadHead(recOff, r)) return false;
+  const uint64_t end = recOff + r.length - sizeof(uint64_t);
+  uint64_t trailer = 0;
+  if (!PReadAll(J().fd, &trailer, sizeof trailer, end) || trailer != r.length) return false;
+  OpReader ops(recOff + sizeof(RecHead));
+  uint64_t n = 0;
+  std::string line;
+  char op;
+  while ((op = ops.Next(n, line)) != 0 && op != 'E') {
+  }
+  return op == 'E' && ops.Offset() == end;
+}
+
 bool WorkFileChanged(const FileStamp& before) {
   FileStamp now;
   return StampOf(ed.WorkFilePath, now) && !(now == before);
@@ -349,6 +383,13 @@ bool WorkFileChanged(const FileStamp& before) {
 // document to the new, or back (undo). False when WorkFile could not be
 // rewritten (the rewrite has said so).
 bool Apply(uint64_t recOff, bool forward) {
+  if (!RecordIntact(recOff)) {
+    // A damaged journal is no guide: start a new one, the document as it is.
+    Refuse();
+    close(J().fd);
+    InitFresh();
+    return false;
+  }
   FileStamp before;
   StampOf(ed.WorkFilePath, before);
   SingleLine s;
@@ -416,10 +457,6 @@ bool JournalMatches() {
   j.active = false;
   InitFresh();
   return false;
-}
-
-void Refuse() {
-  Con().Beep(330, 50);
 }
 
 void AfterUndoRedo(const State& s, const State& was, bool name) {

@@ -39,11 +39,14 @@ class UndoTest : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     ed.AdjustOn = false;  // committed lines stay as typed
+    home = fs::current_path();
   }
   void TearDown() override {
     EndUndoJournal();
+    fs::current_path(home);  // the file picker leaves StartDir current
     EditorTest::TearDown();
   }
+  fs::path home;
   // The document as loaded and unchanged, with the journal started on it.
   void Start(const std::string& bytes) {
     SetDocument(bytes);
@@ -358,6 +361,28 @@ TEST_F(ResumeTest, AJournalThatDoesNotFitWorkFileIsNotUsed) {
     EXPECT_EQ(Take().lines, lines);
     EndUndoJournal();
   }
+}
+
+TEST_F(UndoTest, ADamagedRecordIsNotAppliedAndANewJournalTakesOver) {
+  Start(kFive);
+  Type("x\r");
+  RunKeys();
+  const std::vector<std::string> edited = Take().lines;
+  {
+    // The record's trailer, the journal's last bytes, no longer fits it.
+    std::string bytes = ReadFileBytes(UndoJournalPath());
+    bytes.replace(bytes.size() - 8, 8, std::string(8, '\0'));
+    WriteFileBytes(UndoJournalPath(), bytes);
+  }
+  Press(kCtrlZKey);
+  EXPECT_EQ(Beeps330(), 1u);
+  EXPECT_EQ(Take().lines, edited);
+  Type("y\r");
+  RunKeys();
+  Press(kCtrlZKey);
+  EXPECT_EQ(Take().lines, edited);
+  Press(kCtrlZKey);  // the damaged change is gone for good
+  EXPECT_EQ(Beeps330(), 2u);
 }
 
 TEST_F(UndoTest, TheJournalIsCreatedFreshAndNeverThroughALink) {
