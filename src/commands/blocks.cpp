@@ -6,6 +6,7 @@
 #include "asm/adjust.h"
 #include "core/document.h"
 #include "core/screen.h"
+#include "core/undo.h"
 #include "ui/messages.h"
 
 namespace quill {
@@ -71,24 +72,32 @@ bool DocumentPass::Begin() {
   }
   if (!out_.Create(ScratchFilePath())) FatalIoStop(errno, ScratchFilePath());
   line_.reserve(kLineMax);
+  JournalBeforeChange();
   return true;
 }
 
 const std::string& DocumentPass::Read() {
   in_.ReadLineInto(line_, kLineMax);
+  JournalRead(line_);
   return line_;
 }
 
 void DocumentPass::Write(std::string_view line) {
+  JournalWrite(line);
   out_.WriteLine(line);
 }
 
 void DocumentPass::Copy(LineNo n) {
+  JournalKeep(n);
   if (n > 0) in_.CopyLines(out_, n, kLineMax);
 }
 
 // Lines past the end of the text are empty; leaving them unread is the same.
 void DocumentPass::Skip(LineNo n) {
+  if (JournalRecording()) {  // the journal keeps what goes
+    for (LineNo i = 0; i < n; ++i) Read();
+    return;
+  }
   if (n > 0) in_.SkipLines(n);
 }
 
@@ -97,10 +106,14 @@ void DocumentPass::CopyRest() {
 }
 
 void DocumentPass::Finish() {
+  // Lines left unread are gone from the new document too.
+  if (JournalRecording())
+    while (!in_.Eof()) Read();
   in_.Close();
   out_.Close();
   if (std::rename(ScratchFilePath().c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
+  JournalCommit();
 }
 
 bool WriteBlockFile() {

@@ -13,6 +13,7 @@
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/screen.h"
+#include "core/undo.h"
 #include "external/config.h"
 #include "external/startup.h"
 #include "ui/messages.h"
@@ -150,6 +151,12 @@ void LoadFile() {
 }
 
 void ImportSource(TextReader& source) {
+  if (ed.Modified && !Confirm("Discard changes and load")) {
+    source.Close();
+    ed.FileName = ed.PrevFileName;
+    ClearEditLine();
+    return;
+  }
   ShowMessage("Loading...");
   // Built beside WorkFile and put in its place in one step: the source may
   // be WorkFile itself, and an interruption leaves one document whole. The
@@ -176,8 +183,10 @@ void ImportSource(TextReader& source) {
   if (line.empty() && textEnd > lastStart) out.Write("\r\n");
   out.Put(kCtrlZ);
   out.Close();
+  JournalReplaceAll(ed.PrevFileName);
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
+  JournalCommit();
 
   TextReader wf;
   OpenWorkFile(wf);
@@ -191,6 +200,7 @@ void ImportSource(TextReader& source) {
   ed.BlockEnd = 0;
   WriteBlockFile();
   RedrawText(1);
+  NoteDocumentReplaced(true);
 }
 
 void SaveFile() {
@@ -212,6 +222,8 @@ void SaveFile() {
   if (ed.PendingError != 0) {
     FailWith(ed.PendingError);
     ClearEditLine();
+  } else {
+    NoteDocumentSaved();
   }
 }
 
@@ -280,12 +292,14 @@ void ChangeDir() {
 }
 
 void ClearText() {
-  if (!Confirm("Clear text")) return;
+  if (!Confirm(ed.Modified ? "Discard changes and clear text" : "Clear text")) return;
+  JournalReplaceAll(ed.FileName);
   {
     TextWriter wf;
     if (!wf.Create(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
     wf.Close();
   }
+  JournalCommit();
   TextReader wf;
   OpenWorkFile(wf);
   CountLines(wf);
@@ -297,6 +311,7 @@ void ClearText() {
   ed.BlockEnd = 0;
   WriteBlockFile();
   RedrawText(1);
+  NoteDocumentReplaced(false);
 }
 
 std::string ShownFileName() {

@@ -8,6 +8,7 @@
 #include "core/edit_line.h"
 #include "core/line_index.h"
 #include "core/screen.h"
+#include "core/undo.h"
 #include "ui/messages.h"
 
 namespace quill {
@@ -46,6 +47,7 @@ void FetchLine() {
 }
 
 void RewriteDocument(int kind) {
+  JournalRewrite(kind);
   TextReader wf;
   if (!wf.Open(ed.WorkFilePath)) {
     ShowError(24);
@@ -91,6 +93,7 @@ void RewriteDocument(int kind) {
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
   NoteRewrite(kind, ed.CurLine, byteDelta, exact, cleanCommit);
+  JournalCommit();
 
   if (kind == 1) {
     --ed.LineCount;

@@ -56,6 +56,13 @@ struct EditorState {
   std::string SourceLineEnd = "\n";  // its first line end: "\r\n", "\n" or "\r"
   bool SourceFinalLineEnd = true;    // its last line had a line end
   bool SourceCtrlZ = false;          // its text ended with a Ctrl-Z
+  bool Modified = false;  // the document differs from its file (the "*" on the status line)
+  // Changes are numbered as the undo journal records them; the document is
+  // as it was saved or loaded while ChangeId is SavedChangeId.
+  uint64_t ChangeId = 0;
+  uint64_t SavedChangeId = 0;
+  bool SavedKnown = true;    // false after a resumed run: the saved state is unknown
+  bool NewDocument = true;   // never loaded or saved: modified only once it holds text
 
   // Layout and options.
   uint8_t LabelEnd = 10, InstrEnd = 18, OperandEnd = 40;  // last column of each field

@@ -9,6 +9,7 @@
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/screen.h"
+#include "core/undo.h"
 #include "external/startup.h"
 #include "external/tools.h"
 #include "platform/console.h"
@@ -43,6 +44,12 @@ void CtrlKey(uint8_t code) {
       break;
     case 25:
       DeleteLine();
+      break;
+    case 26:
+      Undo();
+      break;
+    case 18:
+      Redo();
       break;
     default:
       break;  // Ctrl+M (Enter) and the rest do nothing
@@ -176,6 +183,18 @@ void MainLoopStep() {
   } while (!Con().IdleWait());
   const bool ctrl = Con().CtrlHeld();
   ed.LastKey = Con().ReadKey();
+  if (Con().TooSmall()) {
+    // The user cannot see the document: nothing may change it unseen. Alt+X
+    // still leaves, as always.
+    const bool extended = ed.LastKey == 0;
+    if (extended) ed.LastKey = Con().ReadKey();
+    if (extended && !ctrl && ed.LastKey == 45) {
+      ExitProgram();
+    } else {
+      Con().Beep(330, 50);
+    }
+    return;
+  }
   if (ctrl) {
     CtrlKey(ed.LastKey);
   } else if (ed.LastKey == 0) {
@@ -184,6 +203,7 @@ void MainLoopStep() {
   } else {
     PlainKey(ed.LastKey);
   }
+  EndOfCommand();
 }
 
 void MainLoop() {

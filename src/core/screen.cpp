@@ -56,9 +56,16 @@ void ShowStatusBar() {
   C().SetForeground(kGrey);
   C().MoveCursor(45, kStatusRow);
   C().WriteRaw(ed.FileName.substr(0, 12));
+  ShowModifiedMark();
   ShowModeLetter();
   ShowPosition();
   ShowClock();
+}
+
+void ShowModifiedMark() {
+  C().SetForeground(kWhite);
+  C().MoveCursor(58, kStatusRow);
+  C().Write(ed.Modified ? "*" : " ");
 }
 
 void ShowModeLetter() {

@@ -12,6 +12,8 @@ constexpr int kTextTop = 3, kTextBottom = 23;
 void ClearStatusLine();
 void ShowStatusBar();
 void ShowModeLetter();
+// The "*" in column 58 while the document differs from its file.
+void ShowModifiedMark();
 void PaintFrame();
 // Mode 1 repaints everything; mode 2 follows a move down by one line, mode 3
 // a move up by one.

@@ -15,6 +15,7 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/screen.h"
+#include "core/undo.h"
 #include "external/config.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -215,6 +216,7 @@ void StartUp() {
   ed.FileName = ed.PrevFileName;
   CountLines(wf);
   wf.Close();
+  StartUndoJournal(false);
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();
@@ -229,11 +231,12 @@ void StartUp() {
 }
 
 void ExitProgram() {
-  if (!Confirm("Exit")) return;
+  if (!Confirm(ed.Modified ? "Discard changes and exit" : "Exit")) return;
   ShowMessage("Exiting...");
   Con().Pause(400);
   EraseFile(ed.WorkFilePath);
   EraseFile(BlockFilePath());
+  EndUndoJournal();
   // Last: until the temporary files are gone, no other editor may start here.
   ReleaseStartLock();
   SetCursorShape(true);

@@ -50,6 +50,8 @@ class Backend {
   virtual void Pause(int ms) = 0;
   virtual void Suspend() = 0;  // hand the device back (child program, exit)
   virtual void Resume() = 0;   // take it again; the next Flush repaints all
+  // The device shows less than 80x25, and asks for a larger window instead.
+  virtual bool TooSmall() { return false; }
 };
 
 // Keys from a list, beeps recorded, no device and no waiting. When the list
@@ -80,11 +82,13 @@ class ScriptedBackend : public Backend {
   void Pause(int ms) override { pausedMs += ms; }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  bool TooSmall() override { return tooSmall; }
 
   std::vector<BeepRec> beeps;
   ScreenCells flushed{};
   std::vector<ScreenCells> seen;  // the screen as each key was read
   int flushes = 0, suspends = 0, resumes = 0;
+  bool tooSmall = false;
   long pausedMs = 0;
 
  private:
@@ -135,6 +139,7 @@ class Console {
   void Flush();
   void Suspend();
   void Resume();
+  bool TooSmall() { return backend_ && backend_->TooSmall(); }
 
   // Time of day as (hour, minute); replaceable for tests.
   std::function<std::pair<int, int>()> timeOfDay;

@@ -167,6 +167,13 @@ void TerminalBackend::NoteResize() noexcept {
   resizeDue_ = 1;
 }
 
+// Asked afresh: a resize may not have been serviced yet.
+bool TerminalBackend::TooSmall() {
+  winsize ws{};
+  return ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+         (ws.ws_col < kCols || ws.ws_row < kRows);
+}
+
 void TerminalBackend::QuerySize() {
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)

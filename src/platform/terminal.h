@@ -37,6 +37,7 @@ class TerminalBackend : public Backend {
   void Pause(int ms) override;
   void Suspend() override;
   void Resume() override;
+  bool TooSmall() override;
 
   // For the signal handlers; async-signal-safe (write and tcsetattr only).
   // Gives the terminal back as Suspend() does, remembering to take it again.

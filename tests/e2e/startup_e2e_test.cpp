@@ -45,7 +45,11 @@ class StartupE2E : public ::testing::Test {
   static bool Running(TmuxSession& t) { return t.WaitForText("NONAME##.ASM"); }
   static bool ExitConfirmed(TmuxSession& t) {
     t.Keys({"M-x"});
-    if (!t.WaitForText("Are you sure? Exit?")) {
+    // An edited document names what would be lost.
+    if (!t.WaitFor([](const std::string& s) {
+          return s.find("Are you sure? Exit?") != s.npos ||
+                 s.find("Are you sure? Discard changes and exit?") != s.npos;
+        })) {
       ADD_FAILURE() << "no question:\n" << t.Capture();
       return false;
     }
@@ -54,7 +58,7 @@ class StartupE2E : public ::testing::Test {
   }
   bool TempFilesGone() const {
     return !Exists(ws + "newasm.as~") && !Exists(ws + "block$$$.tmp") &&
-           !Exists(ws + "quill$$$.lck");
+           !Exists(ws + "quill$$$.lck") && !Exists(ws + "undo$$$.tmp");
   }
 
   std::string ws;
