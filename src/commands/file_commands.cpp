@@ -167,7 +167,8 @@ void ImportSource(TextReader& source) {
   if (!out.Create(scratch)) FatalIoStop(errno, scratch);
   std::string line;
   source.ReadLineInto(line, kLineMax);
-  ed.SourceLineEnd = LineEndBefore(source, source.Tell());
+  // The new form is taken over once the journal has the old one.
+  const std::string lineEnd = LineEndBefore(source, source.Tell());
   int64_t lastStart;
   do {
     out.WriteLine(line);
@@ -175,8 +176,8 @@ void ImportSource(TextReader& source) {
     source.ReadLineInto(line, kLineMax);
   } while (!source.Eof());
   const int64_t textEnd = source.Tell();
-  ed.SourceFinalLineEnd = IsLineEnd(ByteAt(source, textEnd - 1));
-  ed.SourceCtrlZ = ByteAt(source, textEnd) == kCtrlZ;
+  const bool finalLineEnd = IsLineEnd(ByteAt(source, textEnd - 1));
+  const bool ctrlZ = ByteAt(source, textEnd) == kCtrlZ;
   out.Write(line);
   // An empty last line read with its line end is a line of the source; a
   // Ctrl-Z right after the line end before it would end the document there.
@@ -186,6 +187,9 @@ void ImportSource(TextReader& source) {
   JournalReplaceAll(ed.PrevFileName);
   if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
     FatalIoStop(errno, ed.WorkFilePath);
+  ed.SourceLineEnd = lineEnd;
+  ed.SourceFinalLineEnd = finalLineEnd;
+  ed.SourceCtrlZ = ctrlZ;
   JournalCommit();
 
   TextReader wf;
@@ -299,14 +303,14 @@ void ClearText() {
     if (!wf.Create(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
     wf.Close();
   }
+  ed.FileName = kNoName;
+  SetLinuxForm();
   JournalCommit();
   TextReader wf;
   OpenWorkFile(wf);
   CountLines(wf);
   wf.Close();
   ed.CurLine = 1;
-  ed.FileName = kNoName;
-  SetLinuxForm();
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();

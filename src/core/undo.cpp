@@ -29,7 +29,7 @@ namespace {
 // Operations: 'K' + u64 lines kept; 'D' + u32 length + bytes, a line of the
 // old document; 'I' + u32 length + bytes, a line of the new one; 'E' ends
 // the record, the rest of the document being kept.
-constexpr char kMagic[8] = {'Q', 'U', 'N', 'D', 'O', 'J', '1', '\n'};
+constexpr char kMagic[8] = {'Q', 'U', 'N', 'D', 'O', 'J', '2', '\n'};
 constexpr uint32_t kRecMagic = 0x51524543;  // "QREC"
 constexpr uint32_t kGroupStart = 1;
 
@@ -43,6 +43,9 @@ constexpr size_t kFlushAt = 64 << 10;
 struct State {
   int32_t cur, count, blockBegin, blockEnd;
   char name[12];
+  // The source's form (line end, final line end, Ctrl-Z) goes with its
+  // name, so that undoing a Load saves the old text in its own form.
+  char form[4];
 };
 
 struct Header {
@@ -102,6 +105,10 @@ State CurState() {
   s.blockEnd = ed.BlockEnd;
   std::memset(s.name, ' ', sizeof s.name);
   std::memcpy(s.name, ed.FileName.data(), std::min(ed.FileName.size(), sizeof s.name));
+  s.form[0] = ed.SourceLineEnd == "\r\n" ? 'W' : ed.SourceLineEnd == "\r" ? 'R' : 'N';
+  s.form[1] = ed.SourceFinalLineEnd ? 1 : 0;
+  s.form[2] = ed.SourceCtrlZ ? 1 : 0;
+  s.form[3] = 0;
   return s;
 }
 
@@ -112,7 +119,11 @@ void RestoreState(const State& s, bool name) {
   ed.LineCount = s.count;
   ed.BlockBegin = s.blockBegin;
   ed.BlockEnd = s.blockEnd;
-  if (name) ed.FileName.assign(s.name, sizeof s.name);
+  if (!name) return;
+  ed.FileName.assign(s.name, sizeof s.name);
+  ed.SourceLineEnd = s.form[0] == 'W' ? "\r\n" : s.form[0] == 'R' ? "\r" : "\n";
+  ed.SourceFinalLineEnd = s.form[1] != 0;
+  ed.SourceCtrlZ = s.form[2] != 0;
 }
 
 std::string NewJournalPath() {

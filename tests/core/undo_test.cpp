@@ -240,6 +240,26 @@ TEST_F(UndoTest, UndoAcrossASaveMakesTheDocumentModifiedAgain) {
   EXPECT_EQ(Row(1)[57], ' ');
 }
 
+// The form a source was loaded in belongs to its text: undoing the Load of a
+// CR LF file must not save the LF file it replaced with CR LF line ends.
+TEST_F(UndoTest, UndoingALoadBringsBackTheOldSourcesForm) {
+  Start("");
+  WriteFileBytes(dir + "lf.asm", "one\ntwo\n");
+  WriteFileBytes(dir + "crlf.asm", "three\r\nfour");
+  Ext(38);  // Alt+L
+  Type("lf\r");
+  Ext(38);
+  Type("crlf\r");
+  RunKeys();
+  ASSERT_EQ(ed.SourceLineEnd, "\r\n");
+  Press(kCtrlZKey);
+  EXPECT_EQ(ed.FileName, "lf.asm      ");
+  Ext(31);  // Alt+S, the file shown, y to overwrite
+  Type("\ry");
+  RunKeys();
+  EXPECT_EQ(ReadFileBytes(dir + "lf.asm"), "one\ntwo\n");
+}
+
 TEST_F(UndoTest, ANewDocumentIsModifiedOnlyWhileItHoldsText) {
   Start("");
   Type("x\r");
