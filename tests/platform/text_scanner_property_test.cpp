@@ -17,38 +17,11 @@
 #include "core/editor_state.h"
 #include "core/line_index.h"
 #include "platform/files.h"
+#include "platform/plain_reader.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {
-
-// The reading rules, one byte at a time.
-struct PlainReader {
-  const std::string& b;
-  size_t pos = 0;
-
-  bool AtEnd() const { return pos >= b.size(); }
-  bool Eof() const { return AtEnd() || b[pos] == kCtrlZ; }
-  bool AtLineEnd() const { return Eof() || b[pos] == '\r' || b[pos] == '\n'; }
-  int GetLineChar() { return AtLineEnd() ? -1 : static_cast<unsigned char>(b[pos++]); }
-  std::string ReadLine(size_t max) {
-    std::string s;
-    while (!AtLineEnd()) {
-      if (s.size() < max) s += b[pos];
-      ++pos;
-    }
-    if (!Eof()) {
-      const char c = b[pos++];
-      if (c == '\r' && !AtEnd() && b[pos] == '\n') ++pos;
-    }
-    return s;
-  }
-  int64_t SkipLines(int64_t n) {
-    int64_t done = 0;
-    for (; done < n && !Eof(); ++done) ReadLine(0);
-    return done;
-  }
-};
 
 // How much the reader takes at its first read after opening or a jump.
 constexpr size_t kFirstRead = 1 << 14;
