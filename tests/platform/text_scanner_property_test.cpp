@@ -31,6 +31,10 @@ std::string Show(const std::string& b) {
   std::ostringstream out;
   out << b.size() << " bytes: ";
   for (size_t i = 0; i < b.size();) {
+    if (out.tellp() > 2000) {
+      out << " ...";
+      break;
+    }
     size_t j = i;
     while (j < b.size() && b[j] == b[i]) ++j;
     const unsigned char c = static_cast<unsigned char>(b[i]);
@@ -103,8 +107,8 @@ class TextScannerProperty : public ::testing::Test {
   void TearDown() override { RemoveTree(dir); }
 
   // A random run of operations on the reader and on the plain reader,
-  // compared after each; the lines copied compared at the end. Returns a
-  // trace of the operations for the failure message.
+  // compared after each; the lines copied compared at the end. Each
+  // operation that passed is added to trace for the failure message.
   void RunOperations(const std::string& b, std::mt19937& rng, std::string& trace) {
     auto pick = [&rng](int64_t lo, int64_t hi) {
       return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
