@@ -20,7 +20,7 @@ inline const std::string& FuzzDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "quillfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     std::string d = tmpl + "/";
-    // Left behind by a crash, it would pile up run after run.
+    // Gone at a normal exit, so that runs do not pile them up.
     static struct Remover {
       std::string path;
       ~Remover() {
