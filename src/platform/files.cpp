@@ -234,7 +234,10 @@ void TextReader::SkipLine() {
 
 int64_t TextReader::SkipLines(int64_t n) {
   int64_t done = 0;
-  while (done < n && !Eof()) {
+  // A block can stop inside a line; that line counts even when the text
+  // ends right after the block, with no line end of its own.
+  bool inLine = false;
+  while (done < n && (inLine || !Eof())) {
     // Whole blocks that end fewer lines than are left go in one step. A block
     // ending in CR is left to the line reader, which pairs it with its LF.
     while (len_ - pos_ >= kBlock) {
@@ -244,10 +247,12 @@ int64_t TextReader::SkipLines(int64_t n) {
       if (done + ends >= n) break;
       done += ends;
       pos_ += kBlock;
+      inLine = !(m.lf >> 63);
     }
-    if (done < n && !Eof()) {
+    if (done < n && (inLine || !Eof())) {
       SkipLine();
       ++done;
+      inLine = false;
     }
   }
   return done;

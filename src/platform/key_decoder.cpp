@@ -385,10 +385,10 @@ size_t KeyDecoder::DecodeCsi(std::string_view s, bool timedOut) {
       std::all_of(s.begin() + 2, s.begin() + i, [](char c) { return c >= '0' && c <= '9'; });
   if (!rxvtShift)
     while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
-  if (i == s.size()) {
-    if (timedOut || s.size() > kMaxLength) return s.size();
-    return 0;
-  }
+  // Cut at a fixed length, so that how the bytes were split up by the reads
+  // cannot change where the keys after the garbage begin.
+  if (i > kMaxLength) return kMaxLength + 1;
+  if (i == s.size()) return timedOut ? s.size() : 0;
   auto f = static_cast<uint8_t>(s[i]);
   if (f < 0x40 || f > 0x7E) {
     if (!rxvtShift) return i;  // broken off: the stray byte starts afresh

@@ -217,6 +217,18 @@ TEST(KeyDecoder, GarbageNeverWedges) {
   }
 }
 
+// An over-long CSI run is cut at a fixed length, so the keys after it do
+// not depend on how the reads split the bytes.
+TEST(KeyDecoder, OverlongSequenceCutAlikeWholeAndInPieces) {
+  const std::string bytes = "\x1b[" + std::string(40, '/') + "ab";
+  KeyDecoder whole, pieces;
+  whole.Feed(bytes, 0);
+  for (char c : bytes) pieces.Feed(std::string(1, c), 0);
+  const std::string keys = Drain(whole);
+  EXPECT_EQ(Drain(pieces), keys);
+  EXPECT_EQ(keys.substr(keys.size() - 7), "c97 c98");
+}
+
 TEST(KeyDecoder, PeekLeavesTheKey) {
   KeyDecoder d;
   d.Feed("\x1b[1;5C", 0);
