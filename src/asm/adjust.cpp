@@ -142,7 +142,7 @@ void ConverTextReference(LineNo first, LineNo last) {
   ed.CurLine = first;
   for (int64_t n = first; n <= last; ++n) {
     ShowMessage("Converting...");
-    FetchLine();
+    FetchLine(true);
     AcceptLine();
     if (Con().KeyWaiting()) return;  // the key is left for the main loop
     LineDown();
@@ -180,7 +180,7 @@ void ConverText(LineNo first, LineNo last) {
     ++cur;
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;  // the document stays as it was
 
   ed.CommitBuf = cells;
   ed.CommitText = Trimmed(cells);

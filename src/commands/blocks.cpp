@@ -47,7 +47,7 @@ bool EmptyDocument() {
   DocumentPass pass;
   if (!pass.Begin()) return false;
   pass.Write("");
-  pass.Finish();
+  if (!pass.Finish()) return false;
   ed.LineCount = 1;
   ed.CurLine = 1;
   ed.BlockBegin = 1;
@@ -65,11 +65,15 @@ bool CursorInBlock() {
 }  // namespace
 
 bool DocumentPass::Begin() {
-  if (!in_.Open(ed.WorkFilePath)) {
+  if (!TryOpenWorkFile(in_)) {
     ShowError(24);
     return false;
   }
-  if (!out_.Create(ScratchFilePath())) FatalIoStop(errno, ScratchFilePath());
+  if (!out_.Create(ScratchFilePath())) {
+    in_.Close();
+    ShowError(24);
+    return false;
+  }
   line_.reserve(kLineMax);
   return true;
 }
@@ -96,18 +100,19 @@ void DocumentPass::CopyRest() {
   in_.CopyRest(out_, kLineMax);
 }
 
-void DocumentPass::Finish() {
+bool DocumentPass::Finish() {
   in_.Close();
-  out_.Close();
-  if (std::rename(ScratchFilePath().c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  if (CommitWorkFile(out_)) return true;
+  ShowError(24);
+  return false;
 }
 
 bool WriteBlockFile() {
   TextReader wf;
   OpenWorkFile(wf);
+  // Written beside it and renamed: a full disk keeps the old block whole.
   TextWriter bf;
-  if (!bf.Create(BlockFilePath())) {
+  if (!bf.Create(ScratchFilePath())) {
     ShowError(24);
     wf.Close();
     return false;
@@ -123,8 +128,11 @@ bool WriteBlockFile() {
       bf.WriteLine(line);
     }
   }
-  bf.Close();
   wf.Close();
+  if (!CommitFile(bf, BlockFilePath(), false)) {
+    ShowError(24);
+    return false;
+  }
   return true;
 }
 
@@ -184,7 +192,7 @@ void PasteBlock() {
     pass.Write(ed.CommitText);
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;
   ed.LineCount += n;
   ed.BlockBegin = ed.CurLine + 1;
   ed.BlockEnd = ed.CurLine + n;
@@ -227,7 +235,7 @@ void DeleteBlock(bool keepFile) {
     pass.Copy(c - 1);
     pass.Skip(b - c + 1);
     pass.CopyRest();
-    pass.Finish();
+    if (!pass.Finish()) return;
     ed.LineCount -= b - c + 1;
     ed.BlockEnd = c - 1;
     ed.CurLine = PlaceAfterDelete(a, c, b);
@@ -277,7 +285,7 @@ void MoveBlock() {
     insertBlock();
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;
   if (a < c) {
     ed.BlockBegin = a + 1;
     ed.BlockEnd = a + n;

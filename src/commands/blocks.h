@@ -43,8 +43,10 @@ class DocumentPass {
   void Copy(LineNo n);
   void Skip(LineNo n);
   void CopyRest();
-  // Replaces WorkFile by what was written.
-  void Finish();
+  // Replaces WorkFile by what was written. When the writing failed, error
+  // 24 is shown, the scratch file is gone and WorkFile is as it was: the
+  // caller must leave the counters alone.
+  bool Finish();
 
  private:
   TextReader in_;

@@ -78,6 +78,17 @@ std::string TypedAnswer() {
 void ParseFileName() {
   const std::string typed = TypedAnswer();
   if (typed.empty()) return;
+  if (typed.find('/') != std::string::npos || typed.find("..") != std::string::npos) {
+    ed.PendingError = 23;
+    return;
+  }
+  // Cutting such a name would give another file's name.
+  const size_t dot = typed.find('.');
+  if (dot != std::string::npos &&
+      (typed.find('.', dot + 1) != std::string::npos || typed.size() - dot - 1 > 3) && dot <= 8) {
+    ed.PendingError = 4;
+    return;
+  }
   auto at = [&](size_t i) -> char { return i < typed.size() ? typed[i] : '\0'; };
   std::string name(12, ' ');
   size_t n = 0;  // characters copied, the one that ends the copy included
@@ -123,7 +134,7 @@ void LoadFile() {
   FailWith(ed.PendingError);
 }
 
-void ImportSource(TextReader& source) {
+bool ImportSource(TextReader& source) {
   ShowMessage("Loading...");
   // Built beside WorkFile and put in its place in one step: the source may
   // be WorkFile itself, and an interruption leaves one document whole. The
@@ -131,18 +142,33 @@ void ImportSource(TextReader& source) {
   const std::string scratch = ScratchFilePath();
   unlink(scratch.c_str());
   TextWriter out;
-  if (!out.Create(scratch)) FatalIoStop(errno, scratch);
+  if (!out.Create(scratch)) {
+    ed.PendingError = 24;
+    return false;
+  }
+  // One character more than is kept tells a cut line from a full one.
+  int64_t cut = 0;
   std::string line;
-  source.ReadLineInto(line, kLineMax);
+  auto readLine = [&] {
+    source.ReadLineInto(line, kLineMax + 1);
+    if (line.size() > kLineMax) {
+      ++cut;
+      line.resize(kLineMax);
+    }
+  };
+  readLine();
   do {
     out.WriteLine(line);
-    source.ReadLineInto(line, kLineMax);
+    readLine();
   } while (!source.Eof());
   out.Write(line);
   out.Put(kCtrlZ);
-  out.Close();
-  if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  // Stopped at a Ctrl-Z that is not the last byte: text was left unread.
+  const bool leftUnread = source.Tell() + 1 < source.stamp().size;
+  if (!CommitWorkFile(out)) {
+    ed.PendingError = 24;
+    return false;
+  }
 
   TextReader wf;
   OpenWorkFile(wf);
@@ -156,6 +182,11 @@ void ImportSource(TextReader& source) {
   ed.BlockEnd = 0;
   WriteBlockFile();
   RedrawText(1);
+  std::string lost;
+  if (cut > 0) lost = std::to_string(cut) + (cut == 1 ? " line" : " lines") + " cut to 255 characters";
+  if (leftUnread) lost += lost.empty() ? "Text after a Ctrl-Z not loaded" : "; text after a Ctrl-Z not loaded";
+  if (!lost.empty()) ShowNote(lost);
+  return true;
 }
 
 void SaveFile() {
@@ -182,7 +213,7 @@ void SaveFile() {
 
 void WriteDocument(const std::string& path) {
   TextWriter out;
-  if (!out.Create(path)) {
+  if (!out.CreateBeside(path)) {
     ed.PendingError = 24;
     return;
   }
@@ -198,8 +229,11 @@ void WriteDocument(const std::string& path) {
   wf.ReadLineInto(line, kLineMax);
   out.Write(line);
   out.Put(kCtrlZ);
-  out.Close(true);
   wf.Close();
+  if (!CommitFile(out, path, true)) {
+    ed.PendingError = 24;
+    return;
+  }
   ClearEditLine();
 }
 
@@ -245,8 +279,10 @@ void ClearText() {
   if (!Confirm("Clear text")) return;
   {
     TextWriter wf;
-    if (!wf.Create(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
-    wf.Close();
+    if (!wf.Create(ScratchFilePath()) || !CommitWorkFile(wf)) {
+      ShowError(24);
+      return;
+    }
   }
   TextReader wf;
   OpenWorkFile(wf);

@@ -62,11 +62,17 @@ TEST_F(FileCommandsTest, ParseFileName) {
       {"hello", "hello.asm   ", 0},     {"abcdefgh", "abcdefgh.asm", 0},
       {"abcdefghi", "abcdefghi   ", 4}, {"abcdefghi.asm", "abcdefghi   ", 4},
       {"abcdefgh.", "abcdefgh.   ", 0}, {"abcdefgh.inc", "abcdefgh.inc", 0},
-      {"a.b", "a.b\0\0       "s, 0},    {"a.abcd", "a.abc       ", 0},
+      {"a.b", "a.b\0\0       "s, 0},    {"a.abcd", "NONAME##.ASM", 4},
       {"prog.", "prog.       ", 0},     {".x", ".x\0\0        "s, 0},
       {".", ".           ", 0},         {"my file", "my file.asm ", 0},
       {" x ", " x .asm     ", 0},       {"a:b", "a:b.asm     ", 0},
       {"HELLO.ASM", "HELLO.ASM   ", 0}, {"", "NONAME##.ASM", 0},
+      // Names that would be cut into another file's name, or lead out of
+      // WorkDir, are refused as typed.
+      {"exit.asm.bak", "NONAME##.ASM", 4}, {"keep.asm.old", "NONAME##.ASM", 4},
+      {"a..", "NONAME##.ASM", 23},         {"../up", "NONAME##.ASM", 23},
+      {"..", "NONAME##.ASM", 23},          {"sub/x.asm", "NONAME##.ASM", 23},
+      {"/etc/passwd", "NONAME##.ASM", 23},
   };
   for (const Case& c : cases) {
     ed.FileName = "NONAME##.ASM";

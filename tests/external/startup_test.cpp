@@ -266,10 +266,12 @@ TEST_F(StartupTest, SecondEditorInTheSameDirectoryStopsAndLeavesTheFirstOnesFile
   EXPECT_FALSE(Exists(dir + "src"));  // not even the question was asked
   close(first);
 
-  // Once the first has gone, a stale lock file is no obstacle.
+  // Once the first has gone, a stale lock file is no obstacle, and the
+  // first one's text is offered back.
   out.clear();
-  keys.PushText("y");
+  keys.PushText("yy");
   EXPECT_EQ(Start(), -1) << out;
+  EXPECT_EQ(ReadFileBytes(dir + "newasm.as~"), "unsaved work\r\n");
 }
 
 class ExitTest : public StartupTest {
