@@ -126,10 +126,10 @@ void LoadFile() {
     TextReader source;
     // Only regular files: a FIFO would hang the open, a device the read.
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && source.Open(path)) {
-      ImportSource(source);
-      return;
+      if (ImportSource(source)) return;
+    } else {
+      ed.PendingError = 2;
     }
-    ed.PendingError = 2;
   }
   FailWith(ed.PendingError);
 }
