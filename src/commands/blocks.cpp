@@ -17,8 +17,9 @@ constexpr size_t kBlockLineMax = 80;
 // A longer first line is no count: no document comes near a billion lines.
 constexpr size_t kCountDigitsMax = 9;
 
-void OpenBlockFile(TextReader& bf) {
-  if (!bf.Open(BlockFilePath())) FatalIoStop(errno, BlockFilePath());
+// A block file removed from outside reads as no block (no lines at all).
+bool OpenBlockFile(TextReader& bf) {
+  return bf.Open(BlockFilePath());
 }
 
 // The count on the first line of the block file; 0 for anything but a plain
@@ -263,7 +264,10 @@ void MoveBlock() {
   if (!WriteBlockFile()) return;
   const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd, n = b - c + 1;
   TextReader bf;
-  OpenBlockFile(bf);
+  if (!OpenBlockFile(bf)) {
+    ShowError(24);
+    return;
+  }
   bf.SkipLine();
   DocumentPass pass;
   if (!pass.Begin()) return;

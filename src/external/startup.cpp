@@ -27,8 +27,8 @@ std::function<void(std::string_view)> gPlainOut;
 void (*gProgramExit)(int) = nullptr;
 
 int gLockFd = -1;
-std::string gStartNote;  // shown once the editor screen is up
 std::string gLockPath;
+std::string gStartNote;  // shown once the editor screen is up
 
 void PlainBytes(std::string_view bytes) {
   if (gPlainOut) gPlainOut(bytes);

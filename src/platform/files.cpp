@@ -445,13 +445,6 @@ bool TextWriter::Close(bool sync) {
   return err_ == 0;
 }
 
-void TextWriter::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  len_ = 0;
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
-
 void EraseFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) FatalIoStop(errno, path);
 }

@@ -120,8 +120,6 @@ class TextWriter {
   // returns. False when this or any earlier write failed; errno then holds
   // the first failure.
   bool Close(bool sync = false);
-  // Closes and erases the file: what was written is not wanted.
-  void Discard();
   bool IsOpen() const { return fd_ >= 0; }
   // A write has failed (a full disk, a read-only file system): the rest is
   // not written, and Close reports it.
