@@ -183,8 +183,10 @@ bool ImportSource(TextReader& source) {
   WriteBlockFile();
   RedrawText(1);
   std::string lost;
-  if (cut > 0) lost = std::to_string(cut) + (cut == 1 ? " line" : " lines") + " cut to 255 characters";
-  if (leftUnread) lost += lost.empty() ? "Text after a Ctrl-Z not loaded" : "; text after a Ctrl-Z not loaded";
+  if (cut > 0)
+    lost = std::to_string(cut) + (cut == 1 ? " line" : " lines") + " cut to 255 characters";
+  if (leftUnread)
+    lost += lost.empty() ? "Text after a Ctrl-Z not loaded" : "; text after a Ctrl-Z not loaded";
   if (!lost.empty()) ShowNote(lost);
   return true;
 }

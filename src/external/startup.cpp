@@ -142,7 +142,8 @@ bool AskRecover() {
 
 // Gives the old WorkFile a name of its own without replacing any file.
 bool MoveToBackup(const std::string& backup) {
-  if (link(ed.WorkFilePath.c_str(), backup.c_str()) == 0) return unlink(ed.WorkFilePath.c_str()) == 0;
+  if (link(ed.WorkFilePath.c_str(), backup.c_str()) == 0)
+    return unlink(ed.WorkFilePath.c_str()) == 0;
   if (errno == EEXIST) return false;
   // A file system without hard links: the name was free a moment ago.
   struct stat st {};
@@ -178,8 +179,7 @@ bool RecoverOrStartEmpty() {
   }
   TextWriter wf;
   if (!wf.Create(path) || !wf.Close()) FatalLine("FATAL: Cannot make temp file.");
-  if (!backup.empty())
-    gStartNote = "Old text kept in " + backup.substr(ed.StartDir.size());
+  if (!backup.empty()) gStartNote = "Old text kept in " + backup.substr(ed.StartDir.size());
   return false;
 }
 
@@ -238,7 +238,8 @@ void StartUp() {
   // first one's WorkFile. A directory that takes no lock file cannot take
   // WorkFile either, and the step that creates it says so.
   const LockResult lock = TakeStartLock();
-  if (lock == LockResult::kBusy) FatalLine("FATAL: Another Codequill is running in this directory.");
+  if (lock == LockResult::kBusy)
+    FatalLine("FATAL: Another Codequill is running in this directory.");
   if (lock == LockResult::kLink) FatalLine("FATAL: Lock file \"quill$$$.lck\" is a link.");
 
   ed.PrevFileName = "NONAME##.ASM";

@@ -334,8 +334,8 @@ bool TextWriter::CreateBeside(const std::string& target) {
   fd_ = -1;
   err_ = 0;
   const size_t slash = target.rfind('/');
-  std::string name = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     "quisave.XXXXXX";
+  std::string name =
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "quisave.XXXXXX";
   // Exclusive and of a random name: never another file, never through a link,
   // and no clash with a second editor saving into the same directory.
   int fd = ::mkostemp(name.data(), O_CLOEXEC);

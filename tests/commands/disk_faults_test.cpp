@@ -11,8 +11,8 @@
 #include <cstring>
 #include <functional>
 
-#include "core/document.h"
 #include "commands/blocks.h"
+#include "core/document.h"
 #include "core/edit_line.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"

@@ -38,7 +38,8 @@ int EditorPid(const std::string& ws) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       std::error_code ec1, ec2;
-      if (fs::read_symlink(e.path() / "exe", ec1) == exe && fs::read_symlink(e.path() / "cwd", ec2) == dir)
+      if (fs::read_symlink(e.path() / "exe", ec1) == exe &&
+          fs::read_symlink(e.path() / "cwd", ec2) == dir)
         return std::stoi(name);
     }
     std::this_thread::sleep_for(10ms);
@@ -141,8 +142,7 @@ TEST_F(KillE2eTest, KilledAtAnyMomentLeavesEachFileWholeAndOffersRecovery) {
          t.WaitForText("4:1");
        },
        [](TmuxSession& t) { t.Keys({"C-c"}); }},
-      {"save",
-       nothing,
+      {"save", nothing,
        [](TmuxSession& t) {
          t.Keys({"M-s"});
          t.Text("out");
@@ -203,7 +203,8 @@ TEST_F(KillE2eTest, KilledAtAnyMomentLeavesEachFileWholeAndOffersRecovery) {
     if (trial % 4 == 0) {
       t.reset();
       TmuxSession again(ws, ShellQuote(QUILL_BINARY));
-      ASSERT_TRUE(again.WaitForText("newasm.as~ holds unsaved text. Recover it?")) << again.Capture();
+      ASSERT_TRUE(again.WaitForText("newasm.as~ holds unsaved text. Recover it?"))
+          << again.Capture();
       again.Text("y");
       ASSERT_TRUE(again.WaitForText("NONAME##.ASM"));
       EXPECT_EQ(ReadFileBytes(WorkFile()), doc);
@@ -214,7 +215,9 @@ TEST_F(KillE2eTest, KilledAtAnyMomentLeavesEachFileWholeAndOffersRecovery) {
   }
   std::printf("kill trials: %d, whole old: %d, whole new: %d, broken: %d\n", trials, oldSeen,
               newSeen, broken);
-  for (const auto& [name, us] : window) std::printf("  %s: file replaced %lld us after the keys\n", name.c_str(), static_cast<long long>(us));
+  for (const auto& [name, us] : window)
+    std::printf("  %s: file replaced %lld us after the keys\n", name.c_str(),
+                static_cast<long long>(us));
   EXPECT_EQ(broken, 0);
 }
 
