@@ -152,7 +152,12 @@ void MarkBlockEnd() {
 }
 
 void ConvertBlock() {
+  FileStamp before, after;
+  const bool known = StampOf(ed.WorkFilePath, before);
   ConverText(ed.BlockBegin, ed.BlockEnd);
+  // A pass that failed has said so and changed nothing; a second error for
+  // the block file would only repeat it.
+  if (known && StampOf(ed.WorkFilePath, after) && after == before) return;
   WriteBlockFile();
 }
 

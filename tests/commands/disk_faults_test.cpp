@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -144,12 +145,16 @@ TEST_F(DiskFaultTest, EveryWritePathKeepsTheDocumentAndGoesOn) {
       if (f == Fault::kNoSpace && std::string(c.name) == "new") continue;
       const std::string what = std::string(c.name) + " under fault " + std::to_string(int(f));
       keys.seen.clear();
+      keys.beeps.clear();
       Break(f);
       c.keys(keys);
       Type("k");  // dismisses the error
       RunKeys();
       Mend();
       EXPECT_TRUE(ErrorWasShown()) << what;
+      EXPECT_EQ(
+          std::count(keys.beeps.begin(), keys.beeps.end(), ScriptedBackend::BeepRec{880, 200}), 1)
+          << what << ": one error, once";
       EXPECT_EQ(WorkFileBytes(), doc) << what;
       EXPECT_EQ(ed.LineCount, 300) << what;
       EXPECT_EQ(ed.CurLine, 10) << what;
