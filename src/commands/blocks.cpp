@@ -67,11 +67,13 @@ bool CursorInBlock() {
 
 bool DocumentPass::Begin() {
   if (!TryOpenWorkFile(in_)) {
+    ++failures_;
     ShowError(24);
     return false;
   }
   if (!out_.Create(ScratchFilePath())) {
     in_.Close();
+    ++failures_;
     ShowError(24);
     return false;
   }
@@ -104,6 +106,7 @@ void DocumentPass::CopyRest() {
 bool DocumentPass::Finish() {
   in_.Close();
   if (CommitWorkFile(out_)) return true;
+  ++failures_;
   ShowError(24);
   return false;
 }
@@ -152,12 +155,11 @@ void MarkBlockEnd() {
 }
 
 void ConvertBlock() {
-  FileStamp before, after;
-  const bool known = StampOf(ed.WorkFilePath, before);
+  const uint64_t failures = DocumentPass::Failures();
   ConverText(ed.BlockBegin, ed.BlockEnd);
   // A pass that failed has said so and changed nothing; a second error for
   // the block file would only repeat it.
-  if (known && StampOf(ed.WorkFilePath, after) && after == before) return;
+  if (DocumentPass::Failures() != failures) return;
   WriteBlockFile();
 }
 
