@@ -242,7 +242,7 @@ void ConverTextReference(LineNo first, LineNo last) {
   int64_t kept = 0;
   for (int64_t n = first; n <= last; ++n) {
     ShowMessage("Converting...");
-    FetchLine();
+    FetchLine(true);
     if (const std::string whole = CurrentLine(); whole.size() > kConvertMax) {
       KeepFetchedLine(whole);
       ++kept;
@@ -302,7 +302,7 @@ void ConverText(LineNo first, LineNo last) {
     ++cur;
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;  // the document stays as it was
 
   ed.CommitBuf = cells;
   ed.CommitText = lastWasKept ? std::string_view(lastKept) : Trimmed(cells);

@@ -18,8 +18,9 @@ constexpr size_t kBlockLineMax = 80;
 // A longer first line is no count: no document comes near a billion lines.
 constexpr size_t kCountDigitsMax = 9;
 
-void OpenBlockFile(TextReader& bf) {
-  if (!bf.Open(BlockFilePath())) FatalIoStop(errno, BlockFilePath());
+// A block file removed from outside reads as no block (no lines at all).
+bool OpenBlockFile(TextReader& bf) {
+  return bf.Open(BlockFilePath());
 }
 
 // The count on the first line of the block file; 0 for anything but a plain
@@ -48,7 +49,7 @@ bool EmptyDocument() {
   DocumentPass pass;
   if (!pass.Begin()) return false;
   pass.Write("");
-  pass.Finish();
+  if (!pass.Finish()) return false;
   ed.LineCount = 1;
   ed.CurLine = 1;
   ed.BlockBegin = 1;
@@ -66,11 +67,17 @@ bool CursorInBlock() {
 }  // namespace
 
 bool DocumentPass::Begin() {
-  if (!in_.Open(ed.WorkFilePath)) {
+  if (!TryOpenWorkFile(in_)) {
+    ++failures_;
     ShowError(24);
     return false;
   }
-  if (!out_.Create(ScratchFilePath())) FatalIoStop(errno, ScratchFilePath());
+  if (!out_.Create(ScratchFilePath())) {
+    in_.Close();
+    ++failures_;
+    ShowError(24);
+    return false;
+  }
   line_.reserve(kLineMax);
   JournalBeforeChange();
   return true;
@@ -105,22 +112,26 @@ void DocumentPass::CopyRest() {
   in_.CopyRest(out_, kLineMax);
 }
 
-void DocumentPass::Finish() {
+bool DocumentPass::Finish() {
   // Lines left unread are gone from the new document too.
   if (JournalRecording())
     while (!in_.Eof()) Read();
   in_.Close();
-  out_.Close();
-  if (std::rename(ScratchFilePath().c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
-  JournalCommit();
+  if (CommitWorkFile(out_)) {
+    JournalCommit();
+    return true;
+  }
+  ++failures_;
+  ShowError(24);
+  return false;
 }
 
 bool WriteBlockFile() {
   TextReader wf;
   OpenWorkFile(wf);
+  // Written beside it and renamed: a full disk keeps the old block whole.
   TextWriter bf;
-  if (!bf.Create(BlockFilePath())) {
+  if (!bf.Create(ScratchFilePath())) {
     ShowError(24);
     wf.Close();
     return false;
@@ -136,8 +147,11 @@ bool WriteBlockFile() {
       bf.WriteLine(line);
     }
   }
-  bf.Close();
   wf.Close();
+  if (!CommitFile(bf, BlockFilePath(), false)) {
+    ShowError(24);
+    return false;
+  }
   return true;
 }
 
@@ -156,7 +170,11 @@ void MarkBlockEnd() {
 }
 
 void ConvertBlock() {
+  const uint64_t failures = DocumentPass::Failures();
   ConverText(ed.BlockBegin, ed.BlockEnd);
+  // A pass that failed has said so and changed nothing; a second error for
+  // the block file would only repeat it.
+  if (DocumentPass::Failures() != failures) return;
   WriteBlockFile();
 }
 
@@ -197,7 +215,7 @@ void PasteBlock() {
     pass.Write(ed.CommitText);
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;
   ed.LineCount += n;
   ed.BlockBegin = ed.CurLine + 1;
   ed.BlockEnd = ed.CurLine + n;
@@ -240,7 +258,7 @@ void DeleteBlock(bool keepFile) {
     pass.Copy(c - 1);
     pass.Skip(b - c + 1);
     pass.CopyRest();
-    pass.Finish();
+    if (!pass.Finish()) return;
     ed.LineCount -= b - c + 1;
     ed.BlockEnd = c - 1;
     ed.CurLine = PlaceAfterDelete(a, c, b);
@@ -268,7 +286,10 @@ void MoveBlock() {
   if (!WriteBlockFile()) return;
   const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd, n = b - c + 1;
   TextReader bf;
-  OpenBlockFile(bf);
+  if (!OpenBlockFile(bf)) {
+    ShowError(24);
+    return;
+  }
   bf.SkipLine();
   DocumentPass pass;
   if (!pass.Begin()) return;
@@ -290,7 +311,7 @@ void MoveBlock() {
     insertBlock();
   }
   pass.CopyRest();
-  pass.Finish();
+  if (!pass.Finish()) return;
   if (a < c) {
     ed.BlockBegin = a + 1;
     ed.BlockEnd = a + n;

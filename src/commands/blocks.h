@@ -43,10 +43,16 @@ class DocumentPass {
   void Copy(LineNo n);
   void Skip(LineNo n);
   void CopyRest();
-  // Replaces WorkFile by what was written.
-  void Finish();
+  // Replaces WorkFile by what was written. When the writing failed, error
+  // 24 is shown, the scratch file is gone and WorkFile is as it was: the
+  // caller must leave the counters alone.
+  bool Finish();
+  // Passes that could not begin or finish so far, so that a caller can tell
+  // whether a command built on passes has failed and said so.
+  static uint64_t Failures() { return failures_; }
 
  private:
+  static inline uint64_t failures_ = 0;
   TextReader in_;
   TextWriter out_;
   std::string line_;

@@ -105,6 +105,17 @@ std::string TypedAnswer() {
 void ParseFileName() {
   const std::string typed = TypedAnswer();
   if (typed.empty()) return;
+  if (typed.find('/') != std::string::npos || typed.find("..") != std::string::npos) {
+    ed.PendingError = 23;
+    return;
+  }
+  // Cutting such a name would give another file's name.
+  const size_t dot = typed.find('.');
+  if (dot != std::string::npos &&
+      (typed.find('.', dot + 1) != std::string::npos || typed.size() - dot - 1 > 3) && dot <= 8) {
+    ed.PendingError = 4;
+    return;
+  }
   auto at = [&](size_t i) -> char { return i < typed.size() ? typed[i] : '\0'; };
   std::string name(12, ' ');
   size_t n = 0;  // characters copied, the one that ends the copy included
@@ -142,20 +153,20 @@ void LoadFile() {
     TextReader source;
     // Only regular files: a FIFO would hang the open, a device the read.
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && source.Open(path)) {
-      ImportSource(source);
-      return;
+      if (ImportSource(source)) return;
+    } else {
+      ed.PendingError = 2;
     }
-    ed.PendingError = 2;
   }
   FailWith(ed.PendingError);
 }
 
-void ImportSource(TextReader& source) {
+bool ImportSource(TextReader& source) {
   if (ed.Modified && !Confirm("Discard changes and load")) {
     source.Close();
     ed.FileName = ed.PrevFileName;
     ClearEditLine();
-    return;
+    return true;  // declined: nothing to report
   }
   ShowMessage("Loading...");
   // Built beside WorkFile and put in its place in one step: the source may
@@ -164,16 +175,28 @@ void ImportSource(TextReader& source) {
   const std::string scratch = ScratchFilePath();
   unlink(scratch.c_str());
   TextWriter out;
-  if (!out.Create(scratch)) FatalIoStop(errno, scratch);
+  if (!out.Create(scratch)) {
+    ed.PendingError = 24;
+    return false;
+  }
+  // One character more than is kept tells a cut line from a full one.
+  int64_t cut = 0;
   std::string line;
-  source.ReadLineInto(line, kLineMax);
+  auto readLine = [&] {
+    source.ReadLineInto(line, kLineMax + 1);
+    if (line.size() > kLineMax) {
+      ++cut;
+      line.resize(kLineMax);
+    }
+  };
+  readLine();
   // The new form is taken over once the journal has the old one.
   const std::string lineEnd = LineEndBefore(source, source.Tell());
   int64_t lastStart;
   do {
     out.WriteLine(line);
     lastStart = source.Tell();
-    source.ReadLineInto(line, kLineMax);
+    readLine();
   } while (!source.Eof());
   const int64_t textEnd = source.Tell();
   const bool finalLineEnd = IsLineEnd(ByteAt(source, textEnd - 1));
@@ -183,10 +206,13 @@ void ImportSource(TextReader& source) {
   // Ctrl-Z right after the line end before it would end the document there.
   if (line.empty() && textEnd > lastStart) out.Write("\r\n");
   out.Put(kCtrlZ);
-  out.Close();
+  // Stopped at a Ctrl-Z that is not the last byte: text was left unread.
+  const bool leftUnread = textEnd + 1 < source.stamp().size;
   JournalReplaceAll(ed.PrevFileName);
-  if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  if (!CommitWorkFile(out)) {
+    ed.PendingError = 24;
+    return false;
+  }
   ed.SourceLineEnd = lineEnd;
   ed.SourceFinalLineEnd = finalLineEnd;
   ed.SourceCtrlZ = ctrlZ;
@@ -205,6 +231,13 @@ void ImportSource(TextReader& source) {
   WriteBlockFile();
   RedrawText(1);
   NoteDocumentReplaced(true);
+  std::string lost;
+  if (cut > 0)
+    lost = std::to_string(cut) + (cut == 1 ? " line" : " lines") + " cut to 255 characters";
+  if (leftUnread)
+    lost += lost.empty() ? "Text after a Ctrl-Z not loaded" : "; text after a Ctrl-Z not loaded";
+  if (!lost.empty()) ShowNote(lost);
+  return true;
 }
 
 void SaveFile() {
@@ -233,7 +266,7 @@ void SaveFile() {
 
 void WriteDocument(const std::string& path) {
   TextWriter out;
-  if (!out.Create(path)) {
+  if (!out.CreateBeside(path)) {
     ed.PendingError = 24;
     return;
   }
@@ -252,8 +285,11 @@ void WriteDocument(const std::string& path) {
   out.Write(line);
   if (ed.SourceFinalLineEnd) out.Write(ed.SourceLineEnd);
   if (ed.SourceCtrlZ) out.Put(kCtrlZ);
-  out.Close(true);
   wf.Close();
+  if (!CommitFile(out, path, true)) {
+    ed.PendingError = 24;
+    return;
+  }
   ClearEditLine();
 }
 
@@ -300,8 +336,10 @@ void ClearText() {
   JournalReplaceAll(ed.FileName);
   {
     TextWriter wf;
-    if (!wf.Create(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
-    wf.Close();
+    if (!wf.Create(ScratchFilePath()) || !CommitWorkFile(wf)) {
+      ShowError(24);
+      return;
+    }
   }
   ed.FileName = kNoName;
   SetLinuxForm();

@@ -1,5 +1,9 @@
 #include "core/document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -13,12 +17,74 @@
 
 namespace quill {
 
+namespace {
+
+// The WorkFile this editor last wrote, held open: when its name is removed
+// or replaced from outside between commands, the text is still here.
+struct HeldWorkFile {
+  int fd = -1;
+  std::string path;
+  uint64_t dev = 0, ino = 0;
+} held;
+
+void Hold(int fd) {
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  ReleaseWorkFile();
+  if (fd < 0) return;
+  held = {fd, ed.WorkFilePath, st.st_dev, st.st_ino};
+}
+
+bool HeldFor(const std::string& path) {
+  return held.fd >= 0 && held.path == path;
+}
+
+bool PutBackWorkFile() {
+  struct stat st {};
+  if (fstat(held.fd, &st) != 0) return false;
+  TextWriter out;
+  if (!out.Create(ScratchFilePath())) return false;
+  out.CopyRange(held.fd, 0, st.st_size);
+  if (!CommitWorkFile(out)) return false;
+  ShowNote("newasm.as~ was removed or replaced from outside: the editor put its text back");
+  return true;
+}
+
+}  // namespace
+
 std::string ScratchFilePath() {
   return ed.StartDir + "quilt$$$.tmp";
 }
 
+void ReleaseWorkFile() {
+  if (held.fd >= 0) close(held.fd);
+  held = {};
+}
+
+bool TryOpenWorkFile(TextReader& wf) {
+  const bool opened = wf.Open(ed.WorkFilePath);
+  if (!HeldFor(ed.WorkFilePath)) {
+    if (opened) Hold(OpenNoFollow(ed.WorkFilePath));
+    return opened;
+  }
+  if (opened && wf.stamp().dev == held.dev && wf.stamp().ino == held.ino) return true;
+  wf.Close();
+  if (!PutBackWorkFile()) return false;
+  return wf.Open(ed.WorkFilePath);
+}
+
 void OpenWorkFile(TextReader& wf) {
-  if (!wf.Open(ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
+  if (!TryOpenWorkFile(wf)) FatalIoStop(errno, ed.WorkFilePath);
+}
+
+bool CommitWorkFile(TextWriter& out) {
+  // A kill needs no fsync here: the rename alone leaves one whole document.
+  if (!CommitFile(out, ed.WorkFilePath, false)) return false;
+  Hold(OpenNoFollow(ed.WorkFilePath));
+  return true;
 }
 
 void CountLines(TextReader& wf) {
@@ -26,7 +92,23 @@ void CountLines(TextReader& wf) {
   ed.LineCount = wf.Eof() ? 1 : static_cast<LineNo>(wf.SkipLines(INT64_MAX));
 }
 
-void FetchLine() {
+void FetchLine(bool cutLong) {
+  TextReader wf;
+  OpenWorkFile(wf);
+  SeekLine(wf, ed.CurLine);
+  std::string line;
+  for (int i = 0; i <= kFetchMax; ++i) {
+    int c = wf.GetLineChar();
+    if (c < 0) break;
+    line.push_back(static_cast<char>(c));
+  }
+  wf.Close();
+  if (line.size() > static_cast<size_t>(kFetchMax) && cutLong) line.resize(kFetchMax);
+  // The next Enter would store the first 80 characters in the line's place.
+  if (line.size() > static_cast<size_t>(kFetchMax)) {
+    ShowNote("Line longer than 80 characters: not fetched");
+    return;
+  }
   ed.ReplaceMode = true;
   ed.PromptMode = 0;
   ed.MinCol = 1;
@@ -34,29 +116,26 @@ void FetchLine() {
   ed.RoomFlag = true;
   ed.CursorCol = 1;
   ed.EditBuf.Clear();
-  TextReader wf;
-  OpenWorkFile(wf);
-  SeekLine(wf, ed.CurLine);
-  for (int i = 1; i <= 80; ++i) {
-    int c = wf.GetLineChar();
-    if (c < 0) break;
-    ed.EditBuf[i] = static_cast<uint8_t>(c);
-    ed.LastKey = static_cast<uint8_t>(c);
+  for (size_t i = 0; i < line.size(); ++i) {
+    ed.EditBuf[static_cast<int>(i) + 1] = static_cast<uint8_t>(line[i]);
+    ed.LastKey = static_cast<uint8_t>(line[i]);
   }
-  wf.Close();
 }
 
 void RewriteDocument(int kind) {
   JournalRewrite(kind);
   TextReader wf;
-  if (!wf.Open(ed.WorkFilePath)) {
+  if (!TryOpenWorkFile(wf)) {
     ShowError(24);
     return;
   }
   const bool exact = KnownWellFormed(wf);  // asked before the scratch file counts as a write
   const std::string scratch = ScratchFilePath();
   TextWriter out;
-  if (!out.Create(scratch)) FatalIoStop(errno, scratch);
+  if (!out.Create(scratch)) {
+    ShowError(24);
+    return;
+  }
   // The new line is written as the line buffer holds it: a longer text would
   // break the promise that no line of the file exceeds it.
   const std::string_view commit = std::string_view(ed.CommitText).substr(0, kLineMax);
@@ -87,11 +166,13 @@ void RewriteDocument(int kind) {
     wf.CopyRest(out, kLineMax);
   }
   wf.Close();
-  out.Close();
   // The new document replaces the old in one step, so a failure or a kill at
-  // any moment leaves one of them whole.
-  if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  // any moment leaves one of them whole; a failed write leaves the old one
+  // and the counters as they were.
+  if (!CommitWorkFile(out)) {
+    ShowError(24);
+    return;
+  }
   NoteRewrite(kind, ed.CurLine, byteDelta, exact, cleanCommit);
   JournalCommit();
 

@@ -15,7 +15,9 @@ constexpr size_t kLineMax = 255;
 // Pre: wf is open at its start. Sets LineCount and leaves wf at its end.
 void CountLines(TextReader& wf);
 // Alt+1 (EditLine): line CurLine into the edit line; the next commit replaces it.
-void FetchLine();
+// A line longer than the edit line is refused with a note, since the commit
+// would store it cut; with cutLong (the formatter's pass) it is taken cut.
+void FetchLine(bool cutLong = false);
 // 1 deletes line CurLine, 2 inserts CommitText after it, 3 replaces it.
 void RewriteDocument(int kind);
 // Ctrl+Y: deletes line CurLine unless it is the only line.
@@ -26,7 +28,18 @@ void TrimCommit();
 void StoreEditLine();
 // StartDir + "quilt$$$.tmp".
 std::string ScratchFilePath();
-// Opens WorkFile for reading or takes the fatal I/O stop.
+// Opens WorkFile for reading. A WorkFile removed or replaced from outside
+// is first put back from the copy the editor holds open, with a note that
+// says so. False (errno kept) only when neither works.
+bool TryOpenWorkFile(TextReader& wf);
+// Same, or takes the fatal I/O stop: the callers cannot go on without it.
 void OpenWorkFile(TextReader& wf);
+// Closes out and puts its file in WorkFile's place in one step. On failure
+// the new file is gone and WorkFile and the held copy are as they were.
+bool CommitWorkFile(TextWriter& out);
+// Lets go of the held copy of WorkFile (the document is ending).
+void ReleaseWorkFile();
+// The longest line Alt+1 takes: the edit line's width.
+constexpr int kFetchMax = 80;
 
 }  // namespace quill

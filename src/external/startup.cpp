@@ -30,6 +30,7 @@ void (*gProgramExit)(int) = nullptr;
 
 int gLockFd = -1;
 std::string gLockPath;
+std::string gStartNote;  // shown once the editor screen is up
 
 void PlainBytes(std::string_view bytes) {
   if (gPlainOut) gPlainOut(bytes);
@@ -65,7 +66,7 @@ void BackToStartDir() {
   if (!EnterDir(ed.StartDir)) FatalIoStop(errno, ed.StartDir);
 }
 
-enum class LockResult { kHeld, kBusy, kUnavailable };
+enum class LockResult { kHeld, kBusy, kUnavailable, kLink };
 
 LockResult TakeStartLock() {
   const std::string path = LockFilePath();
@@ -73,8 +74,9 @@ LockResult TakeStartLock() {
   // then hold a lock on a file nobody else sees, so check that the locked
   // file is still the one of that name.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return LockResult::kUnavailable;
+    // Never through a link: it could make or lock a file of anybody's.
+    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ELOOP ? LockResult::kLink : LockResult::kUnavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       close(fd);
@@ -124,7 +126,64 @@ void CheckWorkDir() {
   }
 }
 
+// A WorkFile of one empty line holds nothing worth asking about.
+bool HoldsText(const std::string& path) {
+  TextReader wf;
+  if (!wf.Open(path) || wf.Eof()) return false;
+  if (!wf.ReadLine(1).empty()) return true;
+  return !wf.Eof();
+}
+
+bool AskRecover() {
+  PlainLine("newasm.as~ holds unsaved text. Recover it? (y/n)");
+  Backend* keys = Con().backend();
+  if (!keys) return false;
+  KeyEvent k = keys->ReadKey();
+  return !k.extended && !k.ctrl && !k.unmappable && (k.code == 'y' || k.code == 'Y');
+}
+
+// Gives the old WorkFile a name of its own without replacing any file.
+bool MoveToBackup(const std::string& backup) {
+  if (link(ed.WorkFilePath.c_str(), backup.c_str()) == 0)
+    return unlink(ed.WorkFilePath.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  // A file system without hard links: the name was free a moment ago.
+  struct stat st {};
+  return lstat(backup.c_str(), &st) != 0 && rename(ed.WorkFilePath.c_str(), backup.c_str()) == 0;
+}
+
 }  // namespace
+
+std::string BackupPath() {
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "newasm.bak";
+    if (i > 0) name = std::string("newasm.b") + char('0' + i / 10) + char('0' + i % 10);
+    struct stat st {};
+    if (lstat((ed.StartDir + name).c_str(), &st) != 0) return ed.StartDir + name;
+  }
+  return {};
+}
+
+bool RecoverOrStartEmpty() {
+  const std::string& path = ed.WorkFilePath;
+  ReleaseWorkFile();
+  // Whatever is left of an interrupted rewrite is not the document.
+  unlink(ScratchFilePath().c_str());
+  struct stat st {};
+  const bool found = lstat(path.c_str(), &st) == 0;
+  if (found && S_ISLNK(st.st_mode)) FatalLine("FATAL: Work file \"newasm.as~\" is a link.");
+  std::string backup;
+  if (found && S_ISREG(st.st_mode) && HoldsText(path)) {
+    if (AskRecover()) return true;
+    backup = BackupPath();
+    if (backup.empty() || !MoveToBackup(backup))
+      FatalLine("FATAL: Cannot keep the old text of \"newasm.as~\" in a backup file.");
+  }
+  TextWriter wf;
+  if (!wf.Create(path) || !wf.Close()) FatalLine("FATAL: Cannot make temp file: " + path);
+  if (!backup.empty()) gStartNote = "Old text kept in " + backup.substr(ed.StartDir.size());
+  return false;
+}
 
 void SetPlainOutput(std::function<void(std::string_view)> out) {
   gPlainOut = std::move(out);
@@ -183,8 +242,10 @@ void StartUp() {
   // Before any file is touched: a second editor here would truncate the
   // first one's WorkFile. A directory that takes no lock file cannot take
   // WorkFile either, and the step that creates it says so.
-  if (TakeStartLock() == LockResult::kBusy)
+  const LockResult lock = TakeStartLock();
+  if (lock == LockResult::kBusy)
     FatalLine("FATAL: Another Codequill is running in this directory.");
+  if (lock == LockResult::kLink) FatalLine("FATAL: Lock file \"quill$$$.lck\" is a link.");
 
   ed.PrevFileName = "NONAME##.ASM";
   ed.WorkFilePath = ed.StartDir + "newasm.as~";
@@ -205,18 +266,14 @@ void StartUp() {
     FatalLine(std::string("     : ") + std::strerror(err));
   }
 
-  {
-    TextWriter wf;
-    if (!wf.Create(ed.WorkFilePath)) FatalLine("FATAL: Cannot make temp file: " + ed.WorkFilePath);
-    wf.Close();
-  }
+  const bool recovered = RecoverOrStartEmpty();
   TextReader wf;
   OpenWorkFile(wf);
   ed.MenuSel.fill(1);
   ed.FileName = ed.PrevFileName;
   CountLines(wf);
   wf.Close();
-  StartUndoJournal(false);
+  StartUndoJournal(recovered);
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();
@@ -228,14 +285,20 @@ void StartUp() {
   ed.AdjustOn = true;
   ed.EditBuf.Clear();
   ed.SearchText.clear();
+  if (!gStartNote.empty()) {
+    ShowNote(gStartNote);
+    gStartNote.clear();
+  }
 }
 
 void ExitProgram() {
   if (!Confirm(ed.Modified ? "Discard changes and exit" : "Exit")) return;
   ShowMessage("Exiting...");
   Con().Pause(400);
+  ReleaseWorkFile();
   EraseFile(ed.WorkFilePath);
   EraseFile(BlockFilePath());
+  EraseFile(ScratchFilePath());
   EndUndoJournal();
   // Last: until the temporary files are gone, no other editor may start here.
   ReleaseStartLock();

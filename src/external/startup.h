@@ -33,4 +33,13 @@ std::string LockFilePath();
 // Erases the lock file and lets the lock go (the program is ending).
 void ReleaseStartLock();
 
+// WorkFile at start-up. One that holds text (left by a kill or a signal) is
+// offered for recovery on a plain line: y keeps it as the document; any
+// other key moves it to a backup (BackupPath) named on the status line, and
+// the document starts empty. True when the old text became the document.
+bool RecoverOrStartEmpty();
+// The first free name of "newasm.bak", "newasm.b01" .. "newasm.b99" in
+// StartDir; empty when all are taken. An older backup is never overwritten.
+std::string BackupPath();
+
 }  // namespace quill

@@ -320,8 +320,11 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::Create(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   path_ = path;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  err_ = 0;
+  int fd = CreateFreshFile(path);
   if (fd < 0) return false;
   fd_ = fd;
   ++writeGeneration;
@@ -331,13 +334,57 @@ bool TextWriter::Create(const std::string& path) {
   return true;
 }
 
+bool TextWriter::CreateBeside(const std::string& target) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  err_ = 0;
+  const size_t slash = target.rfind('/');
+  std::string name =
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "quisave.XXXXXX";
+  // Exclusive and of a random name: never another file, never through a link,
+  // and no clash with a second editor saving into the same directory.
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    // As root, the file stays its owner's; elsewhere this fails harmlessly.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) {
+    int e = errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    errno = e;
+    return false;
+  }
+  fd_ = fd;
+  path_ = name;
+  ++writeGeneration;
+  if (!buf_) buf_ = TakeBuffer();
+  len_ = 0;
+  written_ = 0;
+  return true;
+}
+
+void TextWriter::Fail(int err) {
+  if (err_ == 0) err_ = err != 0 ? err : EIO;
+}
+
 void TextWriter::FlushBuf() {
   size_t off = 0;
-  while (off < len_) {
+  while (off < len_ && err_ == 0) {
     ssize_t n = ::write(fd_, buf_ + off, len_ - off);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FatalIoStop(errno, path_);
-    off += static_cast<size_t>(n);
+    if (n < 0) Fail(errno);
+    if (n == 0) Fail(ENOSPC);
+    if (n > 0) off += static_cast<size_t>(n);
   }
   written_ += static_cast<int64_t>(len_);
   len_ = 0;
@@ -346,17 +393,24 @@ void TextWriter::FlushBuf() {
 void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
   FlushBuf();
   off64_t in = offset;
-  while (len > 0) {
+  while (len > 0 && err_ == 0) {
     ssize_t n = ::copy_file_range(inFd, &in, fd_, nullptr, static_cast<size_t>(len), 0);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == EFBIG)) {
+      Fail(errno);
+      return;
+    }
     if (n <= 0) break;  // not supported here, or the file ended: copy by hand
     len -= n;
     written_ += n;
   }
-  while (len > 0) {
+  while (len > 0 && err_ == 0) {
     ssize_t n = ::pread(inFd, buf_, static_cast<size_t>(std::min<int64_t>(len, kBufSize)), in);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FatalIoStop(errno, path_);
+    if (n < 0) {
+      Fail(errno);
+      return;
+    }
     if (n == 0) break;
     len_ = static_cast<size_t>(n);
     FlushBuf();
@@ -380,17 +434,71 @@ void TextWriter::Put(uint8_t c) {
   buf_[len_++] = static_cast<char>(c);
 }
 
-void TextWriter::Close(bool sync) {
-  if (fd_ < 0) return;
+bool TextWriter::Close(bool sync) {
+  if (fd_ < 0) {
+    if (err_ != 0) errno = err_;
+    return err_ == 0;
+  }
   FlushBuf();
-  if (sync && ::fsync(fd_) != 0 && errno != EINVAL) FatalIoStop(errno, path_);
+  // A file system without fsync (EINVAL) keeps the data all the same.
+  if (sync && err_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FatalIoStop(errno, path_);
+  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+  len_ = 0;
+  if (err_ != 0) errno = err_;
+  return err_ == 0;
 }
 
 void EraseFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) FatalIoStop(errno, path);
+}
+
+int CreateFreshFile(const std::string& path, unsigned mode) {
+  // A directory of that name is left alone: the exclusive create then fails.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
+    return -1;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+}
+
+int OpenNoFollow(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+namespace {
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool CommitFile(TextWriter& out, const std::string& target, bool sync) {
+  const std::string temp = out.path();
+  if (!out.Close(sync)) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    errno = e;
+    return false;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    errno = e;
+    return false;
+  }
+  if (sync) {
+    // The rename itself is only durable once the directory is.
+    int d = ::open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+      ::fsync(d);
+      ::close(d);
+    }
+  }
+  return true;
 }
 
 }  // namespace quill

@@ -102,28 +102,40 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates or truncates; false (errno kept) when it cannot.
+  // Makes path anew through CreateFreshFile; false (errno kept) when it
+  // cannot.
   bool Create(const std::string& path);
+  // Makes a new file of a name nobody else uses in target's directory, to be
+  // put in target's place by CommitFile. It gets target's permission bits,
+  // or those a new file gets when there is no target. False (errno kept)
+  // when it cannot.
+  bool CreateBeside(const std::string& target);
   void Write(std::string_view s);
   void Put(uint8_t c);
   void WriteLine(std::string_view s) {  // followed by CR LF
     Write(s);
     Write("\r\n");
   }
-  // Flushes and closes; a failure takes the fatal I/O stop. With sync the
-  // data reaches the disk before the call returns.
-  void Close(bool sync = false);
+  // Flushes and closes. With sync the data reaches the disk before the call
+  // returns. False when this or any earlier write failed; errno then holds
+  // the first failure.
+  bool Close(bool sync = false);
   bool IsOpen() const { return fd_ >= 0; }
+  // A write has failed (a full disk, a read-only file system): the rest is
+  // not written, and Close reports it.
+  bool failed() const { return err_ != 0; }
   const std::string& path() const { return path_; }
   // Appends len bytes of the file open as inFd, from offset on, inside the
-  // kernel where it can.
+  // kernel where it can. A failure is recorded as for Write.
   void CopyRange(int inFd, int64_t offset, int64_t len);
   int64_t written() const { return written_ + static_cast<int64_t>(len_); }
 
  private:
   void FlushBuf();
+  void Fail(int err);
 
   int fd_ = -1;
+  int err_ = 0;
   std::string path_;
   char* buf_ = nullptr;
   size_t len_ = 0;
@@ -132,5 +144,20 @@ class TextWriter {
 
 // Erases a file; a failure other than "no such file" is fatal.
 void EraseFile(const std::string& path);
+
+// Makes path anew for writing and returns its descriptor, or -1 with errno
+// kept. Whatever stood under the name (a file, a link, another user's link)
+// is removed first and the file is created exclusively, never through a
+// link, so nothing but a new file of our own is ever written by that name.
+// mode is filtered by the umask as usual.
+int CreateFreshFile(const std::string& path, unsigned mode = 0666);
+// Opens an existing file for reading, refusing a link in the last place
+// (ELOOP); -1 with errno kept.
+int OpenNoFollow(const std::string& path);
+// Closes out and puts its file in target's place in one rename, so target
+// is always either the old file or the new one, whole. With sync the data
+// and then the directory entry reach the disk. On any failure the new file
+// is erased, target is left as it was, and errno holds the cause.
+bool CommitFile(TextWriter& out, const std::string& target, bool sync);
 
 }  // namespace quill

@@ -58,16 +58,20 @@ std::string ErrorMessage(unsigned code) {
 }
 
 void ShowError(uint8_t code) {
+  ShowNote(ErrorMessage(code));
+  ed.PendingError = 0;
+}
+
+void ShowNote(std::string_view text) {
   Console& c = Con();
   c.SetForeground(15);
   c.SetBackground(0);
   ClearStatusLine();
   c.MoveCursor(1, 1);
-  c.Write(ErrorMessage(code));
+  c.Write(text);
   c.Beep(880, 200);
   WaitKey();
   ShowStatusBar();
-  ed.PendingError = 0;
 }
 
 bool Confirm(std::string_view what) {

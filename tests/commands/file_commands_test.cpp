@@ -1,9 +1,12 @@
 #include "commands/file_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <tuple>
 
 #include "core/edit_line.h"
 #include "support/editor_fixture.h"
@@ -62,11 +65,17 @@ TEST_F(FileCommandsTest, ParseFileName) {
       {"hello", "hello.asm   ", 0},     {"abcdefgh", "abcdefgh.asm", 0},
       {"abcdefghi", "abcdefghi   ", 4}, {"abcdefghi.asm", "abcdefghi   ", 4},
       {"abcdefgh.", "abcdefgh.   ", 0}, {"abcdefgh.inc", "abcdefgh.inc", 0},
-      {"a.b", "a.b\0\0       "s, 0},    {"a.abcd", "a.abc       ", 0},
+      {"a.b", "a.b\0\0       "s, 0},    {"a.abcd", "NONAME##.ASM", 4},
       {"prog.", "prog.       ", 0},     {".x", ".x\0\0        "s, 0},
       {".", ".           ", 0},         {"my file", "my file.asm ", 0},
       {" x ", " x .asm     ", 0},       {"a:b", "a:b.asm     ", 0},
       {"HELLO.ASM", "HELLO.ASM   ", 0}, {"", "NONAME##.ASM", 0},
+      // Names that would be cut into another file's name, or lead out of
+      // WorkDir, are refused as typed.
+      {"exit.asm.bak", "NONAME##.ASM", 4}, {"keep.asm.old", "NONAME##.ASM", 4},
+      {"a..", "NONAME##.ASM", 23},         {"../up", "NONAME##.ASM", 23},
+      {"..", "NONAME##.ASM", 23},          {"sub/x.asm", "NONAME##.ASM", 23},
+      {"/etc/passwd", "NONAME##.ASM", 23},
   };
   for (const Case& c : cases) {
     ed.FileName = "NONAME##.ASM";
@@ -221,18 +230,20 @@ TEST_F(FileCommandsTest, LoadThenSaveGivesTheSameBytes) {
 }
 
 TEST_F(FileCommandsTest, SavedLinesTakeTheLineEndOfTheSourcesFirstLine) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"A\r\nB\nC\rD\r\n", "A\r\nB\r\nC\r\nD\r\n"},
-      {"A\nB\r\nC", "A\nB\nC"},
-      // Past the reading limits: a long line is cut, nothing after Ctrl-Z.
+  const std::tuple<std::string, std::string, bool> cases[] = {
+      {"A\r\nB\nC\rD\r\n", "A\r\nB\r\nC\r\nD\r\n", false},
+      {"A\nB\r\nC", "A\nB\nC", false},
+      // Past the reading limits: a long line is cut, nothing after Ctrl-Z,
+      // and the Load says so (a key closes its note).
       {std::string(300, 'x') + "\nB\x1a"
                                "C\n",
-       std::string(255, 'x') + "\nB\x1a"},
+       std::string(255, 'x') + "\nB\x1a", true},
   };
-  for (const auto& [source, saved] : cases) {
+  for (const auto& [source, saved, noted] : cases) {
     PutSrc("in.asm", source);
     ::unlink((dir + "src/out.asm").c_str());
     Command(38, "in");
+    if (noted) Type(" ");
     Command(31, "out");
     RunKeys();
     EXPECT_EQ(Src("out.asm"), saved) << ::testing::PrintToString(source.substr(0, 12));
@@ -422,6 +433,71 @@ TEST_F(FileCommandsTest, ClearText) {
   EXPECT_EQ(ed.FileName, "NONAME##.ASM");
   EXPECT_EQ(EditText(), "typed");
   EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"), "0\r\n");
+}
+
+}  // namespace
+}  // namespace quill::testing
+
+namespace quill::testing {
+namespace {
+
+// What the reading rules cannot keep is named, so that a Save does not
+// overwrite the original unawares; what they keep raises no note.
+TEST_F(FileCommandsTest, LoadSaysWhatItCouldNotKeep) {
+  const std::string wide(300, 'w');
+  struct Case {
+    std::string bytes, note;
+  };
+  const Case cases[] = {
+      {"A\r\n" + wide + "\r\nB\r\n", "1 line cut to 255 characters"},
+      {wide + "\n" + wide + "\r" + std::string(256, 'x'), "3 lines cut to 255 characters"},
+      {"A\r\nB\x1a" "C\r\n", "Text after a Ctrl-Z not loaded"},
+      {wide + "\r\n\x1a" "tail", "1 line cut to 255 characters; text after a Ctrl-Z not loaded"},
+      {"A\r\n" + std::string(255, 'x') + "\r\nB\x1a", ""},
+      {std::string("NUL\0kept\nLF\r\n", 13), ""},
+  };
+  for (const Case& c : cases) {
+    PutSrc("in.asm", c.bytes);
+    keys.beeps.clear();
+    keys.seen.clear();
+    Command(38, "in");
+    if (!c.note.empty()) Type("k");
+    RunKeys();
+    EXPECT_EQ(keys.beeps.size(), c.note.empty() ? 0u : 1u) << c.note;
+    if (!c.note.empty()) {
+      EXPECT_EQ(Shown(), c.note.substr(0, 40));
+    }
+    EXPECT_EQ(ed.PromptMode, 0);
+  }
+}
+
+// The target is replaced in one step by a file with its permission bits; a
+// new file gets the umask's. No temporary stays behind.
+TEST_F(FileCommandsTest, SaveReplacesTheTargetInOneStepKeepingItsMode) {
+  SetDocument("new\r\ntext\r\n");
+  PutSrc("old.asm", "old");
+  ASSERT_EQ(chmod((dir + "src/old.asm").c_str(), 0604), 0);
+  struct stat before {};
+  ASSERT_EQ(stat((dir + "src/old.asm").c_str(), &before), 0);
+  int oldFd = open((dir + "src/old.asm").c_str(), O_RDONLY);  // a reader during the save
+  const mode_t mask = umask(027);
+  Command(31, "old");
+  Type("y");
+  Command(31, "fresh");
+  RunKeys();
+  umask(mask);
+  struct stat after {}, fresh {};
+  ASSERT_EQ(stat((dir + "src/old.asm").c_str(), &after), 0);
+  ASSERT_EQ(stat((dir + "src/fresh.asm").c_str(), &fresh), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(fresh.st_mode & 07777, 0640u);
+  EXPECT_EQ(Src("old.asm"), "new\ntext\n");  // a new document: a Linux text file
+  char buf[8] = {};
+  EXPECT_EQ(read(oldFd, buf, sizeof buf), 3);  // the old file stayed whole for its reader
+  close(oldFd);
+  for (const auto& e : std::filesystem::directory_iterator(dir + "src"))
+    EXPECT_FALSE(e.path().filename().string().starts_with("quisave.")) << e.path();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/document.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -52,7 +53,6 @@ TEST_F(DocumentTest, ReadingRules) {
     SetDocument(tc.bytes);
     EXPECT_EQ(ed.LineCount, tc.lines) << tc.name;
     // Replace line 1 by itself: every other line is copied through.
-    FetchLine();
     ed.AdjustOn = false;
     TextReader wf;
     OpenWorkFile(wf);
@@ -66,7 +66,7 @@ TEST_F(DocumentTest, ReadingRules) {
 }
 
 TEST_F(DocumentTest, FetchLineTakesEightyCharactersAndKeepsTabs) {
-  SetDocument("first\r\n" + Repeat('a', 79) + "\tbcdef\r\n");
+  SetDocument("first\r\n" + Repeat('a', 79) + "\t\r\n");
   ed.CurLine = 2;
   ed.PromptMode = 3;
   ed.MinCol = 21;
@@ -78,9 +78,25 @@ TEST_F(DocumentTest, FetchLineTakesEightyCharactersAndKeepsTabs) {
   EXPECT_EQ(ed.MinCol, 1);
   EXPECT_EQ(Row(1).substr(59, 1), "O");
   ed.AdjustOn = false;
-  StoreEditLine();  // the replace shortens the line to what was fetched
+  StoreEditLine();
   EXPECT_EQ(WorkFileBytes(), "first\r\n" + Repeat('a', 79) + "\t\r\n");
   EXPECT_FALSE(ed.ReplaceMode);
+}
+
+// The commit would store only the first 80 characters in the line's place.
+TEST_F(DocumentTest, FetchLineRefusesALineLongerThanTheEditLine) {
+  const std::string doc = "first\r\n" + Repeat('a', 81) + "\r\n";
+  SetDocument(doc);
+  ed.CurLine = 2;
+  ed.AdjustOn = false;
+  Ext(120);   // Alt+1
+  Type("k");  // dismisses the note
+  Type("\r");
+  RunKeys();
+  EXPECT_EQ(keys.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}}));
+  EXPECT_FALSE(ed.ReplaceMode);
+  // Enter inserted an empty line instead of replacing the long one.
+  EXPECT_EQ(WorkFileBytes(), doc + "\r\n");
 }
 
 TEST_F(DocumentTest, CommitInsertsAfterOrReplacesTheCurrentLine) {
@@ -171,26 +187,39 @@ TEST_F(DocumentTest, DeleteLine) {
   EXPECT_EQ(RowTrim(13), "b");
 }
 
-TEST_F(DocumentTest, ARewriteWithWorkFileGoneShowsError24AndChangesNothing) {
-  SetNumberedDocument(3);
-  ed.CurLine = 2;
-  RedrawText(1);
-  ScreenCells before = Con().cells();
-  unlink(ed.WorkFilePath.c_str());
-  ed.CommitText = "x";
-  keys.PushText("k");  // dismisses the message
-  RewriteDocument(2);
-  EXPECT_EQ(ed.LineCount, 3);
-  EXPECT_EQ(ed.CurLine, 2);
-  EXPECT_EQ(keys.beeps, (std::vector<ScriptedBackend::BeepRec>{{880, 200}}));
-  EXPECT_EQ(access(ed.WorkFilePath.c_str(), F_OK), -1);  // not recreated empty
-  EXPECT_EQ(DiffScreens(before, Con().cells()), "");
-}
-
-TEST_F(DocumentTest, ARepaintWithWorkFileGoneIsAFatalStop) {
-  SetNumberedDocument(3);
-  unlink(ed.WorkFilePath.c_str());
-  EXPECT_EXIT(LineDown(), ::testing::ExitedWithCode(ENOENT), "I/O error 2");
+// Removed or replaced from outside between keys, WorkFile is put back from
+// the copy the editor holds, with a note, and every command goes on.
+TEST_F(DocumentTest, AWorkFileRemovedOrReplacedFromOutsideIsPutBack) {
+  const std::string doc = "line 1\r\nline 2\r\nline 3\r\n";
+  enum How { kRemoved, kReplaced, kLinked };
+  for (How how : {kRemoved, kReplaced, kLinked}) {
+    SetDocument(doc);
+    keys.beeps.clear();
+    const std::string other = dir + "other";
+    WriteFileBytes(other, "someone else's\r\n");
+    unlink(ed.WorkFilePath.c_str());
+    if (how == kReplaced) {
+      ASSERT_EQ(rename(other.c_str(), ed.WorkFilePath.c_str()), 0);
+    } else if (how == kLinked) {
+      ASSERT_EQ(symlink(other.c_str(), ed.WorkFilePath.c_str()), 0);
+    }
+    ed.CurLine = 2;
+    ed.AdjustOn = false;
+    Ext(80);    // Down: the repaint finds WorkFile changed
+    Type("k");  // dismisses the note
+    Type("x\r");
+    RunKeys();
+    EXPECT_EQ(keys.beeps.size(), 1u) << how;
+    EXPECT_EQ(WorkFileBytes(), "line 1\r\nline 2\r\nline 3\r\nx\r\n") << how;
+    EXPECT_EQ(ed.LineCount, 4) << how;
+    struct stat st {};
+    ASSERT_EQ(lstat(ed.WorkFilePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << how;
+    if (how == kLinked) {
+      EXPECT_EQ(ReadFileBytes(other), "someone else's\r\n");
+    }
+    unlink(other.c_str());
+  }
 }
 
 TEST_F(DocumentTest, MovesThroughTheDocument) {

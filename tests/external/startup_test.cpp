@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "asm/instr_db.h"
 #include "core/screen.h"
@@ -272,10 +273,12 @@ TEST_F(StartupTest, SecondEditorInTheSameDirectoryStopsAndLeavesTheFirstOnesFile
   EXPECT_FALSE(Exists(dir + "src"));  // not even the question was asked
   close(first);
 
-  // Once the first has gone, a stale lock file is no obstacle.
+  // Once the first has gone, a stale lock file is no obstacle, and the
+  // first one's text is offered back.
   out.clear();
-  keys.PushText("y");
+  keys.PushText("yy");
   EXPECT_EQ(Start(), -1) << out;
+  EXPECT_EQ(ReadFileBytes(dir + "newasm.as~"), "unsaved work\r\n");
 }
 
 class ExitTest : public StartupTest {
@@ -326,6 +329,121 @@ TEST_F(ExitTest, ExitWhenTheTemporaryFilesAreAlreadyGone) {
   Ext(45);
   Type("y");
   EXPECT_THROW(RunKeys(), ProgramEnded);
+}
+
+}  // namespace
+}  // namespace quill::testing
+
+namespace quill::testing {
+namespace {
+
+// A WorkFile left by a kill or a signal: offered back before anything else.
+TEST_F(StartupTest, UnsavedTextIsOfferedForRecovery) {
+  WriteMinimalWorkspace("");
+  WriteFileBytes(dir + "newasm.as~", "kept\r\ntext\r\nhere\r\n");
+  WriteFileBytes(dir + "quilt$$$.tmp", "half a rewrite");
+  keys.PushText("y");
+  ASSERT_EQ(Start(), -1) << out;
+  EXPECT_NE(out.find("newasm.as~ holds unsaved text. Recover it? (y/n)\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir + "newasm.as~"), "kept\r\ntext\r\nhere\r\n");
+  EXPECT_EQ(ed.LineCount, 3);
+  EXPECT_EQ(ed.CurLine, 1);
+  EXPECT_FALSE(Exists(dir + "quilt$$$.tmp"));
+  EXPECT_FALSE(Exists(dir + "newasm.bak"));
+}
+
+// Declined, the text goes to the first free backup name, never over an
+// older backup, and the name is shown.
+TEST_F(StartupTest, DeclinedRecoveryKeepsTheTextInANewBackupEachTime) {
+  WriteMinimalWorkspace("");
+  const char* names[] = {"newasm.bak", "newasm.b01", "newasm.b02"};
+  for (int run = 0; run < 3; ++run) {
+    const std::string text = "run " + std::to_string(run) + "\r\n";
+    WriteFileBytes(dir + "newasm.as~", text);
+    keys.seen.clear();
+    keys.PushText("nk");  // declines, then dismisses the note
+    ASSERT_EQ(Start(), -1) << out;
+    RunKeys();
+    EXPECT_EQ(ReadFileBytes(dir + "newasm.as~"), "") << run;
+    EXPECT_EQ(ed.LineCount, 1);
+    EXPECT_EQ(ReadFileBytes(dir + names[run]), text) << run;
+    const std::string note = std::string("Old text kept in ") + names[run];
+    bool shown = false;
+    for (const auto& screen : keys.seen) {
+      std::string row;
+      for (size_t c = 0; c < note.size(); ++c) row += static_cast<char>(screen[c].ch);
+      shown = shown || row == note;
+    }
+    EXPECT_TRUE(shown) << note;
+    ReleaseStartLock();
+  }
+  EXPECT_EQ(ReadFileBytes(dir + "newasm.bak"), "run 0\r\n");
+}
+
+TEST_F(StartupTest, NothingToRecoverAsksNothing) {
+  WriteMinimalWorkspace("");
+  for (const char* bytes : {"", "\r\n", "\x1a", "\r\n\x1a"}) {
+    WriteFileBytes(dir + "newasm.as~", bytes);
+    out.clear();
+    ASSERT_EQ(Start(), -1) << out;
+    EXPECT_EQ(AfterBanner(), "");
+    EXPECT_FALSE(Exists(dir + "newasm.bak"));
+    ReleaseStartLock();
+  }
+}
+
+// A link planted under one of the editor's names never makes the editor
+// write, create or lock the file it points to, whether or not that exists.
+TEST_F(StartupTest, LinksUnderTheEditorsNamesAreNeverFollowed) {
+  struct Case {
+    const char* name;
+    bool atStart;       // planted before start-up, else between keys
+    const char* fatal;  // the start-up's last line, or null
+    std::function<void(ScriptedBackend&)> keys;
+  };
+  const Case cases[] = {
+      {"quill$$$.lck", true, "FATAL: Lock file \"quill$$$.lck\" is a link.", nullptr},
+      {"newasm.as~", true, "FATAL: Work file \"newasm.as~\" is a link.", nullptr},
+      {"quilt$$$.tmp", true, nullptr, [](ScriptedBackend& k) { k.PushText("a\r"); }},
+      {"quilt$$$.tmp", false, nullptr, [](ScriptedBackend& k) { k.PushText("a\r"); }},
+      {"block$$$.tmp", true, nullptr, [](ScriptedBackend& k) { k.PushCtrl(2); }},
+      {"block$$$.tmp", false, nullptr, [](ScriptedBackend& k) { k.PushCtrl(2); }},
+  };
+  WriteMinimalWorkspace("");
+  const std::string victim = dir + "victim";
+  for (const Case& c : cases) {
+    for (bool victimExists : {true, false}) {
+      const std::string what = std::string(c.name) + (c.atStart ? " at start" : " between keys") +
+                               (victimExists ? ", to a file" : ", dangling");
+      for (const char* n : {"quill$$$.lck", "newasm.as~", "quilt$$$.tmp", "block$$$.tmp"})
+        ::unlink((dir + n).c_str());
+      ::unlink(victim.c_str());
+      if (victimExists) WriteFileBytes(victim, "victim's\r\n");
+      const std::string link = dir + c.name;
+      if (c.atStart) {
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+      }
+      out.clear();
+      const int code = Start();
+      if (c.fatal) {
+        EXPECT_EQ(code, 1) << what;
+        EXPECT_EQ(AfterBanner(), std::string(c.fatal) + "\r\n\x1b[?25h") << what;
+      } else {
+        ASSERT_EQ(code, -1) << what << out;
+        if (!c.atStart) {
+          ::unlink(link.c_str());
+          ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        }
+        c.keys(keys);
+        RunKeys();
+      }
+      EXPECT_EQ(Exists(victim), victimExists) << what;
+      if (victimExists) {
+        EXPECT_EQ(ReadFileBytes(victim), "victim's\r\n") << what;
+      }
+      ReleaseStartLock();
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -71,6 +73,37 @@ TEST_F(FilesTest, MissingFilesAndDirectoriesDoNotOpen) {
   EXPECT_FALSE(r.Open(dir));
   TextWriter w;
   EXPECT_FALSE(w.Create(dir + "no/such/dir"));
+}
+
+// Whatever stands under the name, the writer gets a new file of its own and
+// nothing else is written or created.
+TEST_F(FilesTest, CreateFreshFileNeverWritesThroughWhatStoodThere) {
+  enum Was { kNothing, kFile, kLinkToFile, kDanglingLink, kDirectory };
+  const std::string name = dir + "scratch", victim = dir + "victim";
+  for (Was was : {kNothing, kFile, kLinkToFile, kDanglingLink, kDirectory}) {
+    RemoveTree(name);
+    unlink(victim.c_str());
+    if (was == kFile) WriteFileBytes(name, "old");
+    if (was == kLinkToFile) WriteFileBytes(victim, "victim");
+    if (was == kLinkToFile || was == kDanglingLink) {
+      ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    }
+    if (was == kDirectory) {
+      ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    }
+    TextWriter w;
+    const bool made = w.Create(name);
+    EXPECT_EQ(made, was != kDirectory) << was;
+    if (!made) continue;
+    w.Write("new");
+    EXPECT_TRUE(w.Close()) << was;
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << was;
+    EXPECT_EQ(ReadFileBytes(name), "new") << was;
+    EXPECT_EQ(ReadFileBytes(victim), was == kLinkToFile ? "victim" : "") << was;
+    EXPECT_EQ(access(victim.c_str(), F_OK) == 0, was == kLinkToFile) << was;
+  }
 }
 
 }  // namespace
