@@ -12,6 +12,7 @@
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
 #include "core/screen.h"
 #include "external/config.h"
 #include "external/startup.h"
@@ -155,6 +156,8 @@ void ImportSource(TextReader& source) {
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();
+  // After the block file, whose creation would make the index doubt WorkFile.
+  NoteImport();
   RedrawText(1);
 }
 
