@@ -142,8 +142,7 @@ void ImportSource(TextReader& source) {
   out.Write(line);
   out.Put(kCtrlZ);
   out.Close();
-  if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  if (!ReplaceFile(scratch, ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
 
   TextReader wf;
   OpenWorkFile(wf);

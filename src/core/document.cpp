@@ -91,8 +91,7 @@ void RewriteDocument(int kind) {
   out.Close();
   // The new document replaces the old in one step, so a failure or a kill at
   // any moment leaves one of them whole.
-  if (std::rename(scratch.c_str(), ed.WorkFilePath.c_str()) != 0)
-    FatalIoStop(errno, ed.WorkFilePath);
+  if (!ReplaceFile(scratch, ed.WorkFilePath)) FatalIoStop(errno, ed.WorkFilePath);
   NoteRewrite(kind, ed.CurLine, byteDelta, exact, cleanCommit);
 
   if (kind == 1) {

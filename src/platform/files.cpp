@@ -388,4 +388,14 @@ void EraseFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) FatalIoStop(errno, path);
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  // Swapped rather than renamed over: ext4 writes back the new file before a
+  // rename that replaces another, which doubles the cost of a large rewrite.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    EraseFile(from);
+    return true;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace quill

@@ -132,5 +132,8 @@ class TextWriter {
 
 // Erases a file; a failure other than "no such file" is fatal.
 void EraseFile(const std::string& path);
+// Puts the file at from in the place of the one at to in one step, as
+// rename does; false (errno kept) when it cannot. The old file is erased.
+bool ReplaceFile(const std::string& from, const std::string& to);
 
 }  // namespace quill
