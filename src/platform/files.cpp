@@ -25,6 +25,9 @@ constexpr size_t kBufSize = 1 << 18;
 // screenful; each further read doubles, so a whole-file pass soon reads in
 // large pieces.
 constexpr size_t kFirstRead = 1 << 14;
+// Larger reads are slower, not faster: the kernel's copy into a buffer that
+// outgrows the processor's cache costs several times a cached one.
+constexpr size_t kMaxRead = 1 << 17;
 constexpr size_t kBlock = 64;
 
 // Where the CR, LF and Ctrl-Z bytes of a 64-byte block stand, one bit each.
@@ -170,7 +173,7 @@ bool TextReader::Fill() {
   if (fd_ < 0) return false;
   for (;;) {
     ssize_t n = ::read(fd_, buf_, readSize_);
-    readSize_ = std::min(readSize_ * 2, kBufSize);
+    readSize_ = std::min(readSize_ * 2, kMaxRead);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FatalIoStop(errno, path_);
     pos_ = 0;
@@ -187,6 +190,15 @@ int TextReader::Peek() {
 bool TextReader::Eof() {
   int c = Peek();
   return c < 0 || c == kCtrlZ;
+}
+
+std::string_view TextReader::Buffered() {
+  Fill();
+  return std::string_view(buf_ + pos_, len_ - pos_);
+}
+
+void TextReader::Consume(size_t n) {
+  pos_ += std::min(n, len_ - pos_);
 }
 
 int TextReader::GetLineChar() {

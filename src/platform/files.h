@@ -70,6 +70,11 @@ class TextReader {
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
   const FileStamp& stamp() const { return stamp_; }
+  // The buffered bytes from the next one to be read on, reading more when
+  // none are; empty at the physical end. With Consume a scanner passes over
+  // raw bytes faster than line by line.
+  std::string_view Buffered();
+  void Consume(size_t n);  // n at most Buffered().size()
   // Offset of the next byte to be read, and a jump to another one.
   int64_t Tell() const { return fileOff_ - static_cast<int64_t>(len_ - pos_); }
   void Seek(int64_t offset);
