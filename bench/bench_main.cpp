@@ -20,7 +20,8 @@ double Target(const std::string& op) {
   static const std::map<std::string, double> targets = {
       {"Load", 1.5},      {"Commit", 1.1},    {"CommitAfterLoad", 1.1},
       {"ConverText", 3},  {"Paste1000", 3},   {"SearchLast", 3},
-      {"TypedCharacterBytes", 20}, {"LineDownBytes", 120}, {"FullRepaintBytes", 1600}};
+      {"TypedCharacterBytes", 20}, {"LineDownBytes", 120}, {"LineDownAsmBytes", 120},
+      {"FullRepaintBytes", 1600}};
   auto it = targets.find(op);
   return it == targets.end() ? 0 : it->second;
 }
