@@ -17,11 +17,16 @@ struct Row {
 };
 
 double Target(const std::string& op) {
-  static const std::map<std::string, double> targets = {
-      {"Load", 1.5},      {"Commit", 1.1},    {"CommitAfterLoad", 1.1},
-      {"ConverText", 3},  {"Paste1000", 3},   {"SearchLast", 3},
-      {"TypedCharacterBytes", 20}, {"LineDownBytes", 120}, {"LineDownAsmBytes", 120},
-      {"FullRepaintBytes", 1600}};
+  static const std::map<std::string, double> targets = {{"Load", 1.5},
+                                                        {"Commit", 1.1},
+                                                        {"CommitAfterLoad", 1.1},
+                                                        {"ConverText", 3},
+                                                        {"Paste1000", 3},
+                                                        {"SearchLast", 3},
+                                                        {"TypedCharacterBytes", 20},
+                                                        {"LineDownBytes", 120},
+                                                        {"LineDownAsmBytes", 120},
+                                                        {"FullRepaintBytes", 1600}};
   auto it = targets.find(op);
   return it == targets.end() ? 0 : it->second;
 }
@@ -54,8 +59,8 @@ class TableReporter : public benchmark::ConsoleReporter {
                   "base ms", "ratio", "target");
       for (const Row& r : rows_) {
         const double t = Target(r.op);
-        std::printf("%-16s %9lld %11.3f %5s %10.3f %7.2f %6.1fx%s\n", r.op.c_str(), r.lines,
-                    r.opMs, r.base.c_str(), r.baseMs, r.ratio, t, r.ratio > t ? "  over" : "");
+        std::printf("%-16s %9lld %11.3f %5s %10.3f %7.2f %6.1fx%s\n", r.op.c_str(), r.lines, r.opMs,
+                    r.base.c_str(), r.baseMs, r.ratio, t, r.ratio > t ? "  over" : "");
       }
     }
     if (!bytes_.empty()) {

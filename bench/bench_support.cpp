@@ -101,10 +101,10 @@ double PlainCopySeconds(const std::string& path, const std::string& copyPath) {
 namespace quill::bench {
 
 std::string AsmSourceText(int64_t lines) {
-  static const char* const kOps[] = {"mov", "add", "sub", "jmp", "jnz", "push", "pop",
-                                     "call", "xor", "cmp", "int", "ret", "lea", "inc"};
+  static const char* const kOps[] = {"mov",  "add", "sub", "jmp", "jnz", "push", "pop",
+                                     "call", "xor", "cmp", "int", "ret", "lea",  "inc"};
   static const char* const kRegs[] = {"ax", "bx", "cx", "dx", "si", "di", "bp", "al", "ah"};
-  static const char* const kWords[] = {"load", "the", "next", "byte", "count", "down",
+  static const char* const kWords[] = {"load", "the",     "next",  "byte", "count", "down",
                                        "save", "pointer", "until", "done", "screen"};
   uint64_t seed = 12345;
   auto next = [&](uint64_t n) {

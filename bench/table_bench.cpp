@@ -119,8 +119,7 @@ void Table_Commit(benchmark::State& state) {
   PutInEditLine("start:    mov     ax, bx");
   StoreEditLine();  // the steady state: WorkFile as commits leave it
   Measure(
-      state, Base::kCp, [] { PutInEditLine("start:    mov     ax, bx"); },
-      [] { StoreEditLine(); });
+      state, Base::kCp, [] { PutInEditLine("start:    mov     ax, bx"); }, [] { StoreEditLine(); });
 }
 
 void Table_CommitAfterLoad(benchmark::State& state) {
@@ -183,10 +182,10 @@ void Sizes(benchmark::internal::Benchmark* b, int small, int large) {
   b->Args({1000000})->Iterations(large);
 }
 
-#define TABLE(name, small, large)                                                      \
-  BENCHMARK(name)                                                                      \
-      ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, small, large); })      \
-      ->UseManualTime()                                                                \
+#define TABLE(name, small, large)                                                \
+  BENCHMARK(name)                                                                \
+      ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, small, large); }) \
+      ->UseManualTime()                                                          \
       ->Unit(benchmark::kMillisecond)
 
 TABLE(Table_Load, 20, 3);

@@ -83,8 +83,8 @@ int64_t CountLineEnds(const char* p, size_t n) {
 // Tells the index where line `line`, found at offset `at` of base (a line
 // start of line `first` at file offset `baseOff`), and the line the repaint
 // will start at begin.
-void NoteFound(const TextReader& wf, const char* base, int64_t baseOff, LineNo first,
-               LineNo line, size_t at) {
+void NoteFound(const TextReader& wf, const char* base, int64_t baseOff, LineNo first, LineNo line,
+               size_t at) {
   NoteLineStart(wf, line, baseOff + static_cast<int64_t>(at));
   size_t back = at;
   int k = 0;
@@ -117,9 +117,10 @@ LineNo Scan(TextReader& wf, LineNo n, std::string_view needle) {
     }
     const int64_t baseOff = wf.Tell();
     for (size_t from = 0; from < e;) {
-      const char* hit = needle.size() == 1
-                            ? static_cast<const char*>(std::memchr(base + from, needle[0], e - from))
-                            : FindIn(base + from, e - from, needle);
+      const char* hit =
+          needle.size() == 1
+              ? static_cast<const char*>(std::memchr(base + from, needle[0], e - from))
+              : FindIn(base + from, e - from, needle);
       if (!hit) break;
       const size_t h = static_cast<size_t>(hit - base);
       // Only the first kLineMax characters of a line are searched.

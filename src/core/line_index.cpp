@@ -146,7 +146,8 @@ void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool well
     // The line after an import's last one started at its Ctrl-Z, which the
     // rewrite replaced by a line end.
     if (ix.form == Form::kImported)
-      std::erase_if(ix.marks, [&](const Mark& m) { return m.line > 1 && m.offset >= ix.importEnd; });
+      std::erase_if(ix.marks,
+                    [&](const Mark& m) { return m.line > 1 && m.offset >= ix.importEnd; });
     const LineNo lineDelta = kind == 1 ? -1 : kind == 2 ? 1 : 0;
     std::vector<Mark> kept;
     kept.reserve(ix.marks.size());

@@ -89,7 +89,8 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, bool bridge, std::str
         int g = 0;
         while (g < 2 && r + g <= kRows && !moved(r + g) && !SameRow(cells, r + g, sent_, r + g))
           ++g;
-        if (!bridge || g == 0 || r + g > kRows || !moved(r + g) || r + g + dir < 1 || r + g + dir > kRows)
+        if (!bridge || g == 0 || r + g > kRows || !moved(r + g) || r + g + dir < 1 ||
+            r + g + dir > kRows)
           break;
         r += g;
       }

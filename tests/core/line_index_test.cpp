@@ -42,8 +42,18 @@ class LineIndexTest : public EditorTest {
 
 TEST_F(LineIndexTest, FirstCommitAfterImportMatchesPlainRewrite) {
   const std::string sources[] = {
-      "", "A", "A\r\n", "A\r\nB", "A\r\nB\r\n", "A\r\n\r\n", "\r\n", "A\nB\nC",
-      std::string(300, 'x') + "\r\nB", "A\r\nB\x1a" "C\r\n", "one\r\ntwo\r\nthree\r\nfour",
+      "",
+      "A",
+      "A\r\n",
+      "A\r\nB",
+      "A\r\nB\r\n",
+      "A\r\n\r\n",
+      "\r\n",
+      "A\nB\nC",
+      std::string(300, 'x') + "\r\nB",
+      "A\r\nB\x1a"
+      "C\r\n",
+      "one\r\ntwo\r\nthree\r\nfour",
   };
   for (const std::string& src : sources) {
     Import(src);

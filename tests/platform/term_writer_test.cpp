@@ -218,8 +218,8 @@ void ExpectShowsIn8(const VtScreen& vt, const ScreenCells& s) {
     for (int col = 1; col <= kCols && bad < 5; ++col) {
       const Cell& c = s[(row - 1) * kCols + (col - 1)];
       VTermScreenCell v = vt.At(col, row);
-      bool ok = vt.Glyph(col, row) == Cp437ToUnicode(c.ch) &&
-                VtScreen::Index(v.bg) == ExpectedBg(c.attr);
+      bool ok =
+          vt.Glyph(col, row) == Cp437ToUnicode(c.ch) && VtScreen::Index(v.bg) == ExpectedBg(c.attr);
       if (c.ch != ' ')
         ok = ok && VtScreen::Index(v.fg) == (ExpectedFg(c.attr) & 7) &&
              bool(v.attrs.bold) == bool(c.attr & 8);
@@ -259,7 +259,8 @@ TEST(TermWriter, RandomChangesShowCellForCell) {
     for (int step = 0; step < 400; ++step) {
       switch (pick(6)) {
         case 0:
-          for (int n = 1 + pick(4); n > 0; --n) Put(s, 1 + pick(kCols), 1 + pick(kRows), glyph(), attr());
+          for (int n = 1 + pick(4); n > 0; --n)
+            Put(s, 1 + pick(kCols), 1 + pick(kRows), glyph(), attr());
           break;
         case 1:
         case 2:
