@@ -28,56 +28,67 @@ bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-// The first place of needle (two characters or more) in [p, p + n), or
-// nullptr. Its first and last characters are compared sixteen places at a
-// time; the rest only where both agree.
-const char* FindIn(const char* p, size_t n, std::string_view needle) {
-  const size_t m = needle.size();
-  if (m > n) return nullptr;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
-  for (; i + 16 <= n - m + 1; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    for (; mask; mask &= mask - 1) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at + 1, needle.data() + 1, m - 2) == 0) return p + at;
-    }
-  }
-#endif
-  for (; i + m <= n; ++i)
-    if (p[i] == needle[0] && std::memcmp(p + i, needle.data(), m) == 0) return p + i;
-  return nullptr;
+inline int PopCount16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
 }
 
-// Line ends in [p, p + n), which starts at a line start: CR LF counts once.
-int64_t CountLineEnds(const char* p, size_t n) {
-  int64_t ends = 0;
+// Where needle first stands in [p, p + n), which holds whole lines, within
+// the first kLineMax characters of its line; npos when nowhere. ends gets
+// the line ends before that place (CR LF counts once), or in all of it.
+// One pass: sixteen places at a time, the line ends are counted and the
+// needle's first and last characters compared; the rest of it only where
+// both agree.
+size_t FindInLines(const char* p, size_t n, std::string_view needle, int64_t& ends) {
+  const size_t m = needle.size();
+  ends = 0;
+  // Whether the place holds the whole needle and its line start is near.
+  auto matches = [&](size_t at) {
+    if (m > 1 && std::memcmp(p + at + 1, needle.data() + 1, m - 1) != 0) return false;
+    const size_t stop = at > kLineMax ? at - kLineMax : 0;
+    size_t ls = at;
+    while (ls > stop && !IsLineEnd(p[ls - 1])) --ls;
+    return (ls == 0 || IsLineEnd(p[ls - 1])) && at - ls + m <= kLineMax;
+  };
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  while (i + 17 <= n) {
+  const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+  while (i + 16 + m <= n) {
     // Byte counters subtract the compare results (-1 each); they are summed
     // before they can wrap.
     __m128i acc = zero;
-    for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+    int k = 0;
+    for (; k < 255 && i + 16 + m <= n; ++k, i += 16) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i isCr = _mm_cmpeq_epi8(a, cr);
-      const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(b, lf), isCr);
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
       // A CR ends a line unless a LF follows, which then ends it.
-      acc = _mm_sub_epi8(acc, _mm_or_si128(lone, _mm_cmpeq_epi8(a, lf)));
+      const __m128i end = _mm_or_si128(
+          _mm_andnot_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(a, cr)), _mm_cmpeq_epi8(a, lf));
+      auto cand = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(c, last))));
+      for (; cand; cand &= cand - 1) {
+        const int bit = __builtin_ctz(cand);
+        if (!matches(i + static_cast<size_t>(bit))) continue;
+        const __m128i sums = _mm_sad_epu8(acc, zero);
+        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        ends += PopCount16(static_cast<unsigned>(_mm_movemask_epi8(end)) & ((1u << bit) - 1));
+        return i + static_cast<size_t>(bit);
+      }
+      acc = _mm_sub_epi8(acc, end);
     }
     const __m128i sums = _mm_sad_epu8(acc, zero);
     ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
 #endif
-  for (; i < n; ++i)
+  for (; i < n; ++i) {
+    if (p[i] == needle[0] && i + m <= n && matches(i)) return i;
     if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++ends;
-  return ends;
+  }
+  return std::string_view::npos;
 }
 
 // Tells the index where line `line`, found at offset `at` of base (a line
@@ -116,25 +127,16 @@ LineNo Scan(TextReader& wf, LineNo n, std::string_view needle) {
       while (e > 0 && !IsLineEnd(base[e - 1])) --e;
     }
     const int64_t baseOff = wf.Tell();
-    for (size_t from = 0; from < e;) {
-      const char* hit =
-          needle.size() == 1
-              ? static_cast<const char*>(std::memchr(base + from, needle[0], e - from))
-              : FindIn(base + from, e - from, needle);
-      if (!hit) break;
-      const size_t h = static_cast<size_t>(hit - base);
-      // Only the first kLineMax characters of a line are searched.
-      const size_t stop = h > kLineMax ? h - kLineMax : 0;
+    int64_t ends = 0;
+    const size_t h = FindInLines(base, e, needle, ends);
+    if (h != std::string_view::npos) {
       size_t ls = h;
-      while (ls > stop && !IsLineEnd(base[ls - 1])) --ls;
-      if ((ls == 0 || IsLineEnd(base[ls - 1])) && h - ls + needle.size() <= kLineMax) {
-        const LineNo found = n + static_cast<LineNo>(CountLineEnds(base, ls));
-        NoteFound(wf, base, baseOff, n, found, ls);
-        return found;
-      }
-      from = h + 1;
+      while (ls > 0 && !IsLineEnd(base[ls - 1])) --ls;
+      const LineNo found = n + static_cast<LineNo>(ends);
+      NoteFound(wf, base, baseOff, n, found, ls);
+      return found;
     }
-    n += static_cast<LineNo>(CountLineEnds(base, e));
+    n += static_cast<LineNo>(ends);
     wf.Consume(e);
     if (wf.Eof()) return 0;
     if (e < v.size()) {
