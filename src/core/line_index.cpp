@@ -111,7 +111,7 @@ bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span) {
   return true;
 }
 
-void NoteImport() {
+void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts) {
   LineIndex& ix = Index();
   FileStamp stamp;
   if (!StampOf(ed.WorkFilePath, stamp)) {
@@ -124,6 +124,8 @@ void NoteImport() {
   ix.form = Form::kImported;
   ix.spacing = kFirstSpacing;
   ix.marks.assign(1, Mark{1, 0});
+  for (const auto& [line, offset] : starts)
+    if (line > 1 && offset >= 0 && offset < stamp.size) AddMark(line, offset);
 }
 
 void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset) {

@@ -5,6 +5,9 @@
 // written since.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "core/editor_state.h"
 #include "platform/files.h"
 
@@ -28,8 +31,9 @@ struct LineSpan {
 bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span);
 // WorkFile has just been written by an import: every line but the last ends
 // with CR LF and holds at most 255 characters, the last has no line end and
-// a Ctrl-Z follows it.
-void NoteImport();
+// a Ctrl-Z follows it. starts: where some lines begin, as the importer saw
+// them written (line, offset), for example every 32nd line.
+void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts = {});
 // Line `line` of wf starts at offset: a reader that passed it anyway tells
 // the index, which may keep it.
 void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset);

@@ -107,6 +107,32 @@ TEST_F(LineIndexTest, MarksSurviveCommitsAfterImport) {
   EXPECT_EQ(WorkFileBytes(), expect);
 }
 
+// An importer that hands over where lines start spares the first commit
+// the reading up to its line.
+TEST_F(LineIndexTest, LineStartsFromTheImportAreUsed) {
+  std::string src;
+  std::vector<std::pair<LineNo, int64_t>> starts;
+  for (int i = 1; i <= 300; ++i) {
+    if (i % 32 == 1) starts.emplace_back(i, static_cast<int64_t>(src.size()));
+    src += "row " + std::to_string(i) + (i < 300 ? "\r\n" : "");
+  }
+  Import(src);
+  NoteImport(starts);
+  ed.CurLine = 290;
+  ed.CommitText = "new";
+  RewriteDocument(2);
+  ed.CurLine = 200;
+  FetchLine();
+  EXPECT_EQ(ed.EditBuf.Text(), "row 200");
+  ed.CurLine = 291;
+  FetchLine();
+  EXPECT_EQ(ed.EditBuf.Text(), "new");
+  std::string expect;
+  for (int i = 1; i <= 300; ++i)
+    expect += "row " + std::to_string(i) + "\r\n" + (i == 290 ? "new\r\n" : "");
+  EXPECT_EQ(WorkFileBytes(), expect);
+}
+
 TEST_F(LineIndexTest, NotedLineStartIsUsed) {
   SetNumberedDocument(500);
   TextReader wf;
