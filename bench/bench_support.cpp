@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,93 @@ double PlainCopySeconds(const std::string& path, const std::string& copyPath) {
     ::close(in);
     ::close(out);
   });
+}
+
+}  // namespace quill::bench
+
+namespace quill::bench {
+
+std::string AsmSourceText(int64_t lines) {
+  static const char* const kOps[] = {"mov",  "add", "sub", "jmp", "jnz", "push", "pop",
+                                     "call", "xor", "cmp", "int", "ret", "lea",  "inc"};
+  static const char* const kRegs[] = {"ax", "bx", "cx", "dx", "si", "di", "bp", "al", "ah"};
+  static const char* const kWords[] = {"load", "the",     "next",  "byte", "count", "down",
+                                       "save", "pointer", "until", "done", "screen"};
+  uint64_t seed = 12345;
+  auto next = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  auto comment = [&](std::string& s, size_t width) {
+    s += "; ";
+    while (s.size() < width) {
+      s += kWords[next(11)];
+      s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+  };
+  std::string out, s;
+  out.reserve(static_cast<size_t>(lines) * 30);
+  for (int64_t i = 0; i < lines; ++i) {
+    s.clear();
+    const uint64_t kind = next(100);
+    if (kind < 12) {
+      // blank
+    } else if (kind < 22) {
+      comment(s, 10 + next(60));
+    } else if (kind < 28) {
+      s = "lbl" + std::to_string(i) + ":";
+    } else {
+      if (next(5) == 0) s = "l" + std::to_string(i) + ":";
+      s.resize(10, ' ');
+      s += kOps[next(14)];
+      s.resize(18, ' ');
+      s += kRegs[next(9)];
+      if (next(3) != 0) {
+        s += ", ";
+        s += next(2) ? kRegs[next(9)] : std::to_string(next(4096));
+      }
+      if (next(2) == 0) {
+        s.resize(40, ' ');
+        comment(s, 40 + next(40));
+      }
+    }
+    if (s.size() > 80) s.resize(80);
+    out += s;
+    out += "\r\n";
+  }
+  return out;
+}
+
+double CopyOnceSeconds(const std::string& from, const std::string& to) {
+  static std::vector<char> buf(1 << 16);
+  auto time = [&](bool kernel) {
+    auto t0 = std::chrono::steady_clock::now();
+    const int in = ::open(from.c_str(), O_RDONLY);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (kernel) {
+      while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
+      }
+    } else {
+      ssize_t n;
+      while ((n = ::read(in, buf.data(), buf.size())) > 0)
+        if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
+    }
+    ::close(in);
+    ::close(out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  return std::min(time(true), time(false));
+}
+
+double ReadOnceSeconds(const std::string& path) {
+  static std::vector<char> buf(1 << 16);
+  auto t0 = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  while (::read(fd, buf.data(), buf.size()) > 0) {
+  }
+  ::close(fd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace quill::bench

@@ -34,3 +34,15 @@ double PlainReadSeconds(const std::string& path);
 double PlainCopySeconds(const std::string& path, const std::string& copyPath);
 
 }  // namespace quill::bench
+
+namespace quill::bench {
+
+// n lines of assembler source as people write it: labels, instructions with
+// operands, comments, blank lines; 0 to 80 characters; CR LF line ends.
+std::string AsmSourceText(int64_t lines);
+// One copy of a file the way the editor may copy it: the faster of 64 KB
+// reads and writes and an in-kernel copy. And one plain read of it.
+double CopyOnceSeconds(const std::string& from, const std::string& to);
+double ReadOnceSeconds(const std::string& path);
+
+}  // namespace quill::bench

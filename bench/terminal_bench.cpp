@@ -71,11 +71,13 @@ void BM_FullRepaintBytes(benchmark::State& state) {
 
 // Moving down through a document of source-like lines: the text area
 // scrolls by one row.
-void BM_LineDownBytes(benchmark::State& state) {
+void LineDownBytes(benchmark::State& state, bool generated) {
   std::string dir = MakeBenchDir();
   ComposingBackend backend;
   SetUpEditor(dir, 1, backend);
-  {
+  if (generated) {
+    WriteFileBytes(ed.WorkFilePath, AsmSourceText(1000));
+  } else {
     std::string doc;
     const char* ops[] = {"MOV", "ADD", "JMP", "PUSH", "CALL", "XOR"};
     for (int i = 0; i < 1000; ++i) {
@@ -113,6 +115,16 @@ void BM_LineDownBytes(benchmark::State& state) {
   state.counters["bytes_per_move"] = static_cast<double>(bytes) / static_cast<double>(n);
   Con().SetBackend(nullptr);
   RemoveBenchDir(dir);
+}
+
+void BM_LineDownBytes(benchmark::State& state) {
+  LineDownBytes(state, false);
+}
+
+// The same through the assembler source of the other benchmarks: blank
+// lines, comments, lines of 0 to 80 characters.
+void BM_LineDownAsmBytes(benchmark::State& state) {
+  LineDownBytes(state, true);
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -171,6 +183,7 @@ void BM_IdleCpu(benchmark::State& state) {
 BENCHMARK(BM_TypedCharacterBytes);
 BENCHMARK(BM_FullRepaintBytes);
 BENCHMARK(BM_LineDownBytes);
+BENCHMARK(BM_LineDownAsmBytes);
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

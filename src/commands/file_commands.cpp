@@ -12,6 +12,7 @@
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
 #include "core/screen.h"
 #include "core/undo.h"
 #include "external/config.h"
@@ -229,6 +230,8 @@ bool ImportSource(TextReader& source) {
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();
+  // After the block file, whose creation would make the index doubt WorkFile.
+  NoteImport();
   RedrawText(1);
   NoteDocumentReplaced(true);
   std::string lost;

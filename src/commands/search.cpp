@@ -1,18 +1,157 @@
 #include "commands/search.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
 #include "core/screen.h"
 #include "ui/messages.h"
 
 namespace quill {
 
 namespace {
+
 constexpr size_t kSearchMax = 10;
+// Rows of the text area above the current line: the repaint after a search
+// starts there, so the index is told where that line begins too.
+constexpr int kRowsAbove = 10;
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
 }
+
+inline int PopCount16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
+// Where needle first stands in [p, p + n), which holds whole lines, within
+// the first kLineMax characters of its line; npos when nowhere. ends gets
+// the line ends before that place (CR LF counts once), or in all of it.
+// One pass: sixteen places at a time, the line ends are counted and the
+// needle's first and last characters compared; the rest of it only where
+// both agree.
+size_t FindInLines(const char* p, size_t n, std::string_view needle, int64_t& ends) {
+  const size_t m = needle.size();
+  ends = 0;
+  // Whether the place holds the whole needle and its line start is near.
+  auto matches = [&](size_t at) {
+    if (m > 1 && std::memcmp(p + at + 1, needle.data() + 1, m - 1) != 0) return false;
+    const size_t stop = at > kLineMax ? at - kLineMax : 0;
+    size_t ls = at;
+    while (ls > stop && !IsLineEnd(p[ls - 1])) --ls;
+    return (ls == 0 || IsLineEnd(p[ls - 1])) && at - ls + m <= kLineMax;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+  while (i + 16 + m <= n) {
+    // Byte counters subtract the compare results (-1 each); they are summed
+    // before they can wrap.
+    __m128i acc = zero;
+    int k = 0;
+    for (; k < 255 && i + 16 + m <= n; ++k, i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+      // A CR ends a line unless a LF follows, which then ends it.
+      const __m128i end = _mm_or_si128(
+          _mm_andnot_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(a, cr)), _mm_cmpeq_epi8(a, lf));
+      auto cand = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(c, last))));
+      for (; cand; cand &= cand - 1) {
+        const int bit = __builtin_ctz(cand);
+        if (!matches(i + static_cast<size_t>(bit))) continue;
+        const __m128i sums = _mm_sad_epu8(acc, zero);
+        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        ends += PopCount16(static_cast<unsigned>(_mm_movemask_epi8(end)) & ((1u << bit) - 1));
+        return i + static_cast<size_t>(bit);
+      }
+      acc = _mm_sub_epi8(acc, end);
+    }
+    const __m128i sums = _mm_sad_epu8(acc, zero);
+    ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == needle[0] && i + m <= n && matches(i)) return i;
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++ends;
+  }
+  return std::string_view::npos;
+}
+
+// Tells the index where line `line`, found at offset `at` of base (a line
+// start of line `first` at file offset `baseOff`), and the line the repaint
+// will start at begin.
+void NoteFound(const TextReader& wf, const char* base, int64_t baseOff, LineNo first, LineNo line,
+               size_t at) {
+  NoteLineStart(wf, line, baseOff + static_cast<int64_t>(at));
+  size_t back = at;
+  int k = 0;
+  while (k < kRowsAbove && back > 0) {
+    back -= back >= 2 && base[back - 1] == '\n' && base[back - 2] == '\r' ? 2 : 1;
+    while (back > 0 && !IsLineEnd(base[back - 1])) --back;
+    ++k;
+  }
+  if (k > 0 && line - k >= first) NoteLineStart(wf, line - k, baseOff + static_cast<int64_t>(back));
+}
+
+// The number of the first line from wf's position on (line n) that holds
+// needle, or 0. Whole lines in the buffer are scanned as raw bytes; a line
+// that the buffer cuts, or that a Ctrl-Z ends, is read the plain way.
+LineNo Scan(TextReader& wf, LineNo n, std::string_view needle) {
+  std::string line;
+  line.reserve(kLineMax);
+  for (;;) {
+    const std::string_view v = wf.Buffered();
+    if (v.empty()) return 0;
+    const char* base = v.data();
+    const void* z = std::memchr(base, kCtrlZ, v.size());
+    const size_t limit = z ? static_cast<size_t>(static_cast<const char*>(z) - base) : v.size();
+    size_t e = limit;
+    while (e > 0 && !IsLineEnd(base[e - 1])) --e;
+    if (!z && e == v.size() && base[e - 1] == '\r') {
+      // Its LF may come with the next read.
+      --e;
+      while (e > 0 && !IsLineEnd(base[e - 1])) --e;
+    }
+    const int64_t baseOff = wf.Tell();
+    int64_t ends = 0;
+    const size_t h = FindInLines(base, e, needle, ends);
+    if (h != std::string_view::npos) {
+      size_t ls = h;
+      while (ls > 0 && !IsLineEnd(base[ls - 1])) --ls;
+      const LineNo found = n + static_cast<LineNo>(ends);
+      NoteFound(wf, base, baseOff, n, found, ls);
+      return found;
+    }
+    n += static_cast<LineNo>(ends);
+    wf.Consume(e);
+    if (wf.Eof()) return 0;
+    if (e < v.size()) {
+      const int64_t at = wf.Tell();
+      wf.ReadLineInto(line, kLineMax);
+      if (MatchLine(line)) {
+        NoteLineStart(wf, n, at);
+        return n;
+      }
+      ++n;
+    }
+  }
+}
+
+}  // namespace
 
 void SearchPrompt() {
   StartPrompt("SEARCH (" + ed.SearchText + "):");
@@ -33,22 +172,14 @@ void FindText() {
 
   TextReader wf;
   OpenWorkFile(wf);
-  wf.SkipLines(ed.CurLine);
-  LineNo n = ed.CurLine;
-  bool found = false;
-  std::string line;
-  line.reserve(kLineMax);
-  while (!wf.Eof()) {
-    wf.ReadLineInto(line, kLineMax);
-    ++n;
-    if (MatchLine(line)) {
-      found = true;
-      break;
-    }
-  }
+  SeekLine(wf, ed.CurLine + 1);
+  LineNo found = 0;
+  // No line holds a line end or a Ctrl-Z.
+  if (!ed.SearchText.empty() && ed.SearchText.find_first_of("\r\n\x1a") == std::string::npos)
+    found = Scan(wf, ed.CurLine + 1, ed.SearchText);
   wf.Close();
-  if (found) {
-    ed.CurLine = n;
+  if (found != 0) {
+    ed.CurLine = found;
   } else {
     ShowError(12);
   }

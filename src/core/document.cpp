@@ -129,7 +129,10 @@ void RewriteDocument(int kind) {
     ShowError(24);
     return;
   }
-  const bool exact = KnownWellFormed(wf);  // asked before the scratch file counts as a write
+  // Asked before the scratch file exists: creating it counts as a write,
+  // after which the index no longer vouches for WorkFile.
+  LineSpan span;
+  const bool exact = SpanOfLine(wf, ed.CurLine, span);
   const std::string scratch = ScratchFilePath();
   TextWriter out;
   if (!out.Create(scratch)) {
@@ -142,18 +145,18 @@ void RewriteDocument(int kind) {
   const bool cleanCommit = kind == 1 || commit.find_first_of("\r\n\x1a") == std::string::npos;
   int64_t byteDelta = 0;
   if (exact) {
-    // The file is in the written form already: its bytes go across as they
-    // stand, around the one line that changes.
-    SeekLine(wf, ed.CurLine);
-    const int64_t lineStart = wf.Tell();
-    SeekLine(wf, ed.CurLine + 1);
-    const int64_t nextStart = wf.Tell();
-    const int64_t size = wf.stamp().size;
-    out.CopyRange(wf.fd(), 0, lineStart);
-    if (kind == 2) out.CopyRange(wf.fd(), lineStart, nextStart - lineStart);
+    // The file's form is known: its bytes go across as they stand, around
+    // the one line that changes. An import's last line lacks its line end.
+    const bool lastOpen = span.closeLast && span.next == span.end;
+    out.CopyRange(wf.fd(), 0, span.start);
+    if (kind == 2) {
+      out.CopyRange(wf.fd(), span.start, span.next - span.start);
+      if (lastOpen) out.Write("\r\n");
+    }
     if (kind == 2 || kind == 3) out.WriteLine(commit);
-    byteDelta = out.written() - nextStart;
-    out.CopyRange(wf.fd(), nextStart, size - nextStart);
+    byteDelta = out.written() - span.next;
+    out.CopyRange(wf.fd(), span.next, span.end - span.next);
+    if (span.closeLast && !lastOpen) out.Write("\r\n");
   } else {
     // Lines before CurLine; a document that ends early still gets them, empty.
     wf.CopyLines(out, ed.CurLine - 1, kLineMax);

@@ -1,5 +1,7 @@
 #include "core/line_index.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -15,11 +17,14 @@ struct Mark {
   int64_t offset;
 };
 
+enum class Form { kUnknown, kWritten, kImported };
+
 struct LineIndex {
   bool valid = false;
   FileStamp stamp;
   uint64_t generation = 0;
-  bool wellFormed = false;
+  Form form = Form::kUnknown;
+  int64_t importEnd = -1;  // where an imported file's Ctrl-Z stands
   LineNo spacing = kFirstSpacing;
   std::vector<Mark> marks;  // ascending by line; marks[0] is line 1 at 0
 };
@@ -39,7 +44,7 @@ void StartOver(const TextReader& wf) {
   ix.valid = true;
   ix.stamp = wf.stamp();
   ix.generation = WriteGeneration();
-  ix.wellFormed = false;
+  ix.form = Form::kUnknown;
   ix.spacing = kFirstSpacing;
   ix.marks.assign(1, Mark{1, 0});
 }
@@ -79,7 +84,54 @@ void SeekLine(TextReader& wf, LineNo line) {
 }
 
 bool KnownWellFormed(const TextReader& wf) {
-  return Trusted(wf) && Index().wellFormed;
+  return Trusted(wf) && Index().form == Form::kWritten;
+}
+
+bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span) {
+  if (!Trusted(wf) || Index().form == Form::kUnknown) return false;
+  const int64_t size = wf.stamp().size;
+  span.end = size;
+  span.closeLast = false;
+  if (Index().form == Form::kImported) {
+    // The promise is the importer's; the last bytes are cheap to check.
+    unsigned char tail[2] = {0, 0};
+    const int64_t from = std::max<int64_t>(0, size - 2);
+    const auto want = static_cast<size_t>(size - from);
+    if (size < 1 || ::pread(wf.fd(), tail, want, from) != static_cast<ssize_t>(want) ||
+        tail[want - 1] != kCtrlZ)
+      return false;
+    span.end = size - 1;
+    span.closeLast = span.end == 0 || tail[0] != '\n';
+    Index().importEnd = span.end;
+  }
+  SeekLine(wf, line);
+  span.start = wf.Tell();
+  SeekLine(wf, line + 1);
+  span.next = wf.Tell();
+  return true;
+}
+
+void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts) {
+  LineIndex& ix = Index();
+  FileStamp stamp;
+  if (!StampOf(ed.WorkFilePath, stamp)) {
+    ix.valid = false;
+    return;
+  }
+  ix.valid = true;
+  ix.stamp = stamp;
+  ix.generation = WriteGeneration();
+  ix.form = Form::kImported;
+  ix.spacing = kFirstSpacing;
+  ix.marks.assign(1, Mark{1, 0});
+  for (const auto& [line, offset] : starts)
+    if (line > 1 && offset >= 0 && offset < stamp.size) AddMark(line, offset);
+}
+
+void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset) {
+  if (line < 1) return;
+  if (!Trusted(wf)) StartOver(wf);
+  AddMark(line, offset);
 }
 
 void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool wellFormed) {
@@ -93,6 +145,11 @@ void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool well
     ix.marks.assign(1, Mark{1, 0});
     ix.spacing = kFirstSpacing;
   } else {
+    // The line after an import's last one started at its Ctrl-Z, which the
+    // rewrite replaced by a line end.
+    if (ix.form == Form::kImported)
+      std::erase_if(ix.marks,
+                    [&](const Mark& m) { return m.line > 1 && m.offset >= ix.importEnd; });
     const LineNo lineDelta = kind == 1 ? -1 : kind == 2 ? 1 : 0;
     std::vector<Mark> kept;
     kept.reserve(ix.marks.size());
@@ -109,7 +166,7 @@ void NoteRewrite(int kind, LineNo line, int64_t byteDelta, bool exact, bool well
   ix.valid = true;
   ix.stamp = stamp;
   ix.generation = WriteGeneration();
-  ix.wellFormed = wellFormed;
+  ix.form = wellFormed ? Form::kWritten : Form::kUnknown;
 }
 
 void ForgetLineIndex() {

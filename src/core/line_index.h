@@ -5,6 +5,9 @@
 // written since.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "core/editor_state.h"
 #include "platform/files.h"
 
@@ -16,6 +19,24 @@ void SeekLine(TextReader& wf, LineNo line);
 // Whether wf's file is known to be in the written form: every line ends
 // with CR LF and holds at most 255 characters, and there is no Ctrl-Z.
 bool KnownWellFormed(const TextReader& wf);
+// Where line `line` of wf starts (start) and where the next one does
+// (next), for a rewrite that copies every other byte as it stands. False
+// unless the file's form is known: the written form, or the form an import
+// leaves, whose written form is its bytes up to end followed by a line end
+// when closeLast.
+struct LineSpan {
+  int64_t start = 0, next = 0, end = 0;
+  bool closeLast = false;
+};
+bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span);
+// WorkFile has just been written by an import: every line but the last ends
+// with CR LF and holds at most 255 characters, the last has no line end and
+// a Ctrl-Z follows it. starts: where some lines begin, as the importer saw
+// them written (line, offset), for example every 32nd line.
+void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts = {});
+// Line `line` of wf starts at offset: a reader that passed it anyway tells
+// the index, which may keep it.
+void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset);
 // WorkFile has just been replaced by a rewrite of line `line` (kind 1
 // delete, 2 insert after, 3 replace) that moved later lines by byteDelta;
 // exact is false when other lines may have changed too.

@@ -25,6 +25,9 @@ constexpr size_t kBufSize = 1 << 18;
 // screenful; each further read doubles, so a whole-file pass soon reads in
 // large pieces.
 constexpr size_t kFirstRead = 1 << 14;
+// Larger reads are slower, not faster: the kernel's copy into a buffer that
+// outgrows the processor's cache costs several times a cached one.
+constexpr size_t kMaxRead = 1 << 17;
 constexpr size_t kBlock = 64;
 
 // Where the CR, LF and Ctrl-Z bytes of a 64-byte block stand, one bit each.
@@ -170,7 +173,7 @@ bool TextReader::Fill() {
   if (fd_ < 0) return false;
   for (;;) {
     ssize_t n = ::read(fd_, buf_, readSize_);
-    readSize_ = std::min(readSize_ * 2, kBufSize);
+    readSize_ = std::min(readSize_ * 2, kMaxRead);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FatalIoStop(errno, path_);
     pos_ = 0;
@@ -187,6 +190,15 @@ int TextReader::Peek() {
 bool TextReader::Eof() {
   int c = Peek();
   return c < 0 || c == kCtrlZ;
+}
+
+std::string_view TextReader::Buffered() {
+  Fill();
+  return std::string_view(buf_ + pos_, len_ - pos_);
+}
+
+void TextReader::Consume(size_t n) {
+  pos_ += std::min(n, len_ - pos_);
 }
 
 int TextReader::GetLineChar() {
@@ -454,6 +466,21 @@ void EraseFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) FatalIoStop(errno, path);
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to, bool swap) {
+  // Swapped rather than renamed over where the caller does not sync: ext4
+  // writes back the new file before a rename that replaces another, which
+  // doubles the cost of a large rewrite. Either way the target is whole.
+  // Only a regular file is swapped: an exchange would happily move a
+  // directory or a link planted under the name to the old file's place.
+  struct stat st {};
+  if (swap && ::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());  // the old text; a leftover is cleared at the next start
+    return true;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 int CreateFreshFile(const std::string& path, unsigned mode) {
   // A directory of that name is left alone: the exclusive create then fails.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
@@ -484,7 +511,7 @@ bool CommitFile(TextWriter& out, const std::string& target, bool sync) {
     errno = e;
     return false;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!ReplaceFile(temp, target, !sync)) {
     int e = errno;
     ::unlink(temp.c_str());
     errno = e;

@@ -70,6 +70,11 @@ class TextReader {
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
   const FileStamp& stamp() const { return stamp_; }
+  // The buffered bytes from the next one to be read on, reading more when
+  // none are; empty at the physical end. With Consume a scanner passes over
+  // raw bytes faster than line by line.
+  std::string_view Buffered();
+  void Consume(size_t n);  // n at most Buffered().size()
   // Offset of the next byte to be read, and a jump to another one.
   int64_t Tell() const { return fileOff_ - static_cast<int64_t>(len_ - pos_); }
   void Seek(int64_t offset);
@@ -144,6 +149,11 @@ class TextWriter {
 
 // Erases a file; a failure other than "no such file" is fatal.
 void EraseFile(const std::string& path);
+// Puts the file at from in the place of the one at to in one step, as
+// rename does; false (errno kept) when it cannot. The old file is erased.
+// With swap the two are exchanged and the old one then erased, which spares
+// the write-back some file systems force on a rename over a file.
+bool ReplaceFile(const std::string& from, const std::string& to, bool swap = true);
 
 // Makes path anew for writing and returns its descriptor, or -1 with errno
 // kept. Whatever stood under the name (a file, a link, another user's link)

@@ -14,8 +14,8 @@ int AnsiColor(int cga) {
   return (cga & 2) | ((cga & 1) << 2) | ((cga >> 2) & 1);
 }
 
-// Resets first, so that no bold is left over from a bright colour, and
-// names both colours, so that the terminal's defaults never show.
+// Names both colours after a reset, so that neither the terminal's
+// defaults nor a bold from a bright colour can show.
 void AppendSgr(std::string& out, uint8_t attr, bool colors8) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   out += "\x1b[0;";
@@ -32,9 +32,27 @@ void AppendSgr(std::string& out, uint8_t attr, bool colors8) {
 void AppendMove(std::string& out, int row, int col) {
   out += "\x1b[";
   out += std::to_string(row);
-  out += ';';
-  out += std::to_string(col);
+  if (col > 1) {
+    out += ';';
+    out += std::to_string(col);
+  }
   out += 'H';
+}
+
+int Digits(int n) {
+  return n >= 10 ? 2 : 1;
+}
+
+// A blank that an erase may paint. Erased cells show their colour on a
+// terminal but not in a multiplexer's copy of the screen (tmux leaves them
+// out of capture-pane), so only blanks on black are left to erases.
+bool Erasable(const Cell& c) {
+  return c.ch == ' ' && (c.attr & 0x70) == 0;
+}
+
+// A cell whose glyph is one byte on the wire.
+bool OneByte(const Cell& c) {
+  return c.ch >= 32 && c.ch < 127;
 }
 
 bool SameRow(const ScreenCells& a, int ra, const ScreenCells& b, int rb) {
@@ -47,7 +65,7 @@ constexpr int kMinScrollRun = 3;
 
 }  // namespace
 
-void TermWriter::ScrollMovedRows(const ScreenCells& cells, std::string& out) {
+void TermWriter::ScrollMovedRows(const ScreenCells& cells, bool bridge, std::string& out) {
   // A run of rows that now show what the row below (or above) them showed is
   // a scrolling repaint: the terminal scrolls that region by one row, and
   // only the row that came in is painted.
@@ -64,7 +82,18 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, std::string& out) {
         continue;
       }
       int a = r;
-      while (r <= kRows && moved(r)) ++r;
+      for (;;) {
+        while (r <= kRows && moved(r)) ++r;
+        // A row or two that change anyway (the bar's old and new rows) do
+        // not split a run: one scroll is cheaper than two.
+        int g = 0;
+        while (g < 2 && r + g <= kRows && !moved(r + g) && !SameRow(cells, r + g, sent_, r + g))
+          ++g;
+        if (!bridge || g == 0 || r + g > kRows || !moved(r + g) || r + g + dir < 1 ||
+            r + g + dir > kRows)
+          break;
+        r += g;
+      }
       int b = r - 1;
       if (b - a + 1 < kMinScrollRun) continue;
       // Up: rows a..b+1 scroll up, row b+1 comes in. Down: rows a-1..b
@@ -76,7 +105,8 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, std::string& out) {
                        "D"
                      : "\x1b"
                        "M";
-      out += "\x1b[r";
+      out += "\x1b[r";  // which also puts the cursor home
+      curRow_ = curCol_ = 1;
       if (dir > 0) {
         for (int row = top; row < bottom; ++row)
           std::copy_n(&sent_[row * kCols], kCols, &sent_[(row - 1) * kCols]);
@@ -95,6 +125,7 @@ void TermWriter::Invalidate() {
   valid_ = false;
   askedForSize_ = false;
   lastAttr_ = -1;
+  curRow_ = -1;
 }
 
 void TermWriter::SetColors8(bool eight) {
@@ -108,6 +139,168 @@ void TermWriter::SetSize(int cols, int rows) {
   rows_ = rows;
 }
 
+void TermWriter::SetAttr(uint8_t attr, std::string& out) {
+  if (attr == lastAttr_) return;
+  if (lastAttr_ < 0) {
+    AppendSgr(out, attr, colors8_);
+    lastAttr_ = attr;
+    return;
+  }
+  // Only what changed: a foreground, a background, or both.
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  const int oldFg = lastAttr_ & 0x0F, oldBg = (lastAttr_ >> 4) & 0x07;
+  out += "\x1b[";
+  if (fg != oldFg) {
+    if (colors8_) {
+      if ((fg & 8) != (oldFg & 8)) out += fg & 8 ? "1;" : "22;";
+      out += '3';
+    } else {
+      out += fg & 8 ? '9' : '3';
+    }
+    out += static_cast<char>('0' + AnsiColor(fg & 7));
+    if (bg != oldBg) out += ';';
+  }
+  if (bg != oldBg) {
+    out += '4';
+    out += static_cast<char>('0' + AnsiColor(bg));
+  }
+  out += 'm';
+  lastAttr_ = attr;
+}
+
+void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string& out) {
+  if (row == curRow_ && col == curCol_) return;
+  // The absolute move always works.
+  int best = 4 + Digits(row) + (col > 1 ? 1 + Digits(col) : 0);
+  enum { kAbsolute, kRewrite, kForward, kBack, kNewLine } how = kAbsolute;
+  if (row == curRow_ && curCol_ >= 1 && col > curCol_) {
+    const int gap = col - curCol_;
+    const int forward = gap == 1 ? 3 : 3 + Digits(gap);
+    if (forward < best) best = forward, how = kForward;
+    // The cells in between are as the terminal shows them: writing them
+    // again is a move too, when they are short and in the current colours.
+    if (gap < best) {
+      bool plain = true;
+      for (int c = curCol_; c < col && plain; ++c) {
+        const Cell& cell = cells[(row - 1) * kCols + c - 1];
+        plain = OneByte(cell) && cell.attr == lastAttr_;
+      }
+      if (plain) best = gap, how = kRewrite;
+    }
+  }
+  if (row == curRow_ && curCol_ >= 1 && col < curCol_) {
+    const int gap = curCol_ - col;
+    const int back = gap <= 3 ? gap : 3 + Digits(gap);
+    if (back < best) best = back, how = kBack;
+  }
+  if (curRow_ >= 1 && row > curRow_ && row - curRow_ <= 2) {
+    const int down = 1 + (row - curRow_) + (col > 1 ? (col == 2 ? 3 : 3 + Digits(col - 1)) : 0);
+    if (down < best) best = down, how = kNewLine;
+  }
+  switch (how) {
+    case kAbsolute:
+      AppendMove(out, row, col);
+      break;
+    case kBack:
+      if (curCol_ - col <= 3) {
+        out.append(static_cast<size_t>(curCol_ - col), '\b');
+      } else {
+        out += "\x1b[" + std::to_string(curCol_ - col) + "D";
+      }
+      break;
+    case kRewrite:
+      for (int c = curCol_; c < col; ++c)
+        out += static_cast<char>(cells[(row - 1) * kCols + c - 1].ch);
+      break;
+    case kNewLine:
+      // Rows above the last never scroll with a line feed: the scrolling
+      // region is always reset to the whole screen.
+      out += '\r';
+      out.append(static_cast<size_t>(row - curRow_), '\n');
+      if (col > 1) {
+        out += "\x1b[";
+        if (col > 2) out += std::to_string(col - 1);
+        out += 'C';
+      }
+      break;
+    case kForward:
+      out += "\x1b[";
+      if (col - curCol_ > 1) out += std::to_string(col - curCol_);
+      out += 'C';
+      break;
+  }
+  curRow_ = row;
+  curCol_ = col;
+}
+
+void TermWriter::PaintRow(const ScreenCells& cells, int row, bool eraseFirst, std::string& out) {
+  const Cell* now = &cells[(row - 1) * kCols];
+  Cell was[kCols];
+  std::copy_n(&sent_[(row - 1) * kCols], kCols, was);
+  int col = 1;
+  while (col <= kCols && now[col - 1] == was[col - 1]) ++col;
+  if (col > kCols) return;
+  if (eraseFirst && Erasable(now[kCols - 1])) {
+    // The erase takes the current colours: those of the row's last cell,
+    // the commonest blank of a text row.
+    MoveTo(cells, row, col, out);
+    SetAttr(now[kCols - 1].attr, out);
+    out += "\x1b[K";
+    for (int k = col; k <= kCols; ++k) was[k - 1] = Cell{' ', now[kCols - 1].attr};
+  }
+  // From tail on the row is blanks in one attribute: an erase to the row's
+  // end paints them.
+  int tail = kCols + 1;
+  if (Erasable(now[kCols - 1])) {
+    tail = kCols;
+    while (tail > 1 && now[tail - 2] == now[kCols - 1]) --tail;
+  }
+  for (; col <= kCols; ++col) {
+    const Cell& c = now[col - 1];
+    if (c == was[col - 1]) continue;
+    if (col >= tail) {
+      int changed = 0;
+      for (int k = col; k <= kCols; ++k) changed += now[k - 1] == was[k - 1] ? 0 : 1;
+      if (changed >= 3) {
+        MoveTo(cells, row, col, out);
+        SetAttr(c.attr, out);
+        out += "\x1b[K";
+        return;
+      }
+    }
+    MoveTo(cells, row, col, out);
+    SetAttr(c.attr, out);
+    AppendUtf8(out, Cp437ToUnicode(c.ch));
+    // Without autowrap the cursor stays on the last column.
+    curCol_ = col < kCols ? col + 1 : 0;
+  }
+}
+
+void TermWriter::PaintRows(const ScreenCells& cells, std::string& out) {
+  // From the cursor's row on, round to the row above it: the rows a key
+  // changes are mostly where the last frame left the cursor.
+  const int first = curRow_ >= 1 ? curRow_ : 1;
+  for (int k = 0; k < kRows; ++k) {
+    const int row = (first - 1 + k) % kRows + 1;
+    // Most rows of most frames are as they were: pass over them whole.
+    if (SameRow(cells, row, sent_, row)) continue;
+    // Two ways, the shorter goes: the changed cells alone, or an erase
+    // from the first change to the row's end and then what is not blank.
+    const int r0 = curRow_, c0 = curCol_, a0 = lastAttr_;
+    std::string plain, erased;
+    PaintRow(cells, row, false, plain);
+    const int r1 = curRow_, c1 = curCol_, a1 = lastAttr_;
+    curRow_ = r0, curCol_ = c0, lastAttr_ = a0;
+    PaintRow(cells, row, true, erased);
+    if (plain.size() <= erased.size()) {
+      out += plain;
+      curRow_ = r1, curCol_ = c1, lastAttr_ = a1;
+    } else {
+      out += erased;
+    }
+  }
+}
+
 std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
   std::string out;
   if (cols_ < kCols || rows_ < kRows) {
@@ -115,6 +308,7 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
     // good size must be whole.
     valid_ = false;
     lastAttr_ = -1;
+    curRow_ = -1;
     if (askedForSize_ && !full) return out;
     askedForSize_ = true;
     // Wrapping on for this line only: a narrow window still shows all of it.
@@ -126,32 +320,35 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
   }
   askedForSize_ = false;
 
-  bool all = full || !valid_;
-  if (all) {
-    out += "\x1b[0m\x1b[2J";
+  if (full || !valid_) {
+    // The screen is cleared in the colours of its commonest blank, which an
+    // erase fills in; then only what differs from that is sent.
+    int count[256] = {};
+    for (const Cell& c : cells)
+      if (Erasable(c)) ++count[c.attr];
+    const auto blank = static_cast<uint8_t>(std::max_element(count, count + 256) - count);
     lastAttr_ = -1;
+    SetAttr(blank, out);
+    out += "\x1b[2J";
+    sent_.fill(Cell{' ', blank});
+    PaintRows(cells, out);
   } else {
-    ScrollMovedRows(cells, out);
-  }
-  int curRow = -1, curCol = -1;  // where the terminal's cursor stands
-  for (int i = 0; i < kCols * kRows; ++i) {
-    // Most rows of most frames are as they were: pass over them whole.
-    if (!all && i % kCols == 0 && SameRow(cells, i / kCols + 1, sent_, i / kCols + 1)) {
-      i += kCols - 1;
-      continue;
+    // Scrolling across the rows that change anyway saves a scroll but may
+    // cost more in those rows: both are composed, the shorter is sent.
+    const ScreenCells before = sent_;
+    const int r0 = curRow_, c0 = curCol_, a0 = lastAttr_;
+    std::string joined;
+    ScrollMovedRows(cells, true, joined);
+    PaintRows(cells, joined);
+    const int r1 = curRow_, c1 = curCol_, a1 = lastAttr_;
+    sent_ = before;
+    curRow_ = r0, curCol_ = c0, lastAttr_ = a0;
+    ScrollMovedRows(cells, false, out);
+    PaintRows(cells, out);
+    if (joined.size() < out.size()) {
+      out = std::move(joined);
+      curRow_ = r1, curCol_ = c1, lastAttr_ = a1;
     }
-    const Cell& c = cells[i];
-    if (!all && c == sent_[i]) continue;
-    int row = i / kCols + 1, col = i % kCols + 1;
-    if (row != curRow || col != curCol) AppendMove(out, row, col);
-    if (c.attr != lastAttr_) {
-      AppendSgr(out, c.attr, colors8_);
-      lastAttr_ = c.attr;
-    }
-    AppendUtf8(out, Cp437ToUnicode(c.ch));
-    // Without autowrap the cursor stays on the last column.
-    curRow = row;
-    curCol = col < kCols ? col + 1 : -1;
   }
   sent_ = cells;
   valid_ = true;

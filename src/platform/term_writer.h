@@ -23,12 +23,24 @@ class TermWriter {
   void SetSize(int cols, int rows);
 
  private:
-  void ScrollMovedRows(const ScreenCells& cells, std::string& out);
+  // With bridge, a run of moved rows may take in one or two rows that
+  // change anyway.
+  void ScrollMovedRows(const ScreenCells& cells, bool bridge, std::string& out);
+  void PaintRows(const ScreenCells& cells, std::string& out);
+  // The cursor to (row, col) by the shortest of the ways that get there.
+  void MoveTo(const ScreenCells& cells, int row, int col, std::string& out);
+  void SetAttr(uint8_t attr, std::string& out);
+  // The row's changed cells; with eraseFirst, from its first change on
+  // erased first.
+  void PaintRow(const ScreenCells& cells, int row, bool eraseFirst, std::string& out);
 
   ScreenCells sent_{};
   bool valid_ = false;         // sent_ is what the terminal shows
   bool askedForSize_ = false;  // the too-small line is on the terminal
   int lastAttr_ = -1;          // the SGR state last sent; -1 unknown
+  // Where the terminal's cursor stands; curCol_ 0: on the row, column
+  // unknown (after the last column), curRow_ -1: unknown.
+  int curRow_ = -1, curCol_ = 0;
   bool colors8_ = false;
   int cols_ = kCols, rows_ = kRows;
 };

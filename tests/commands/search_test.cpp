@@ -1,6 +1,11 @@
 #include "commands/search.h"
 
+#include <random>
+
+#include "core/document.h"
 #include "core/editor_state.h"
+#include "core/line_index.h"
+#include "core/screen.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {
@@ -95,6 +100,75 @@ TEST_F(SearchTest, PromptShowsTheRememberedText) {
   SearchPrompt();
   EXPECT_EQ(EditText(), "SEARCH (abcdefghij):");
   EXPECT_EQ(ed.MinCol, 21);
+}
+
+// The plain reading: every line after CurLine, one at a time, through the
+// line buffer.
+LineNo ReferenceFind(const std::string& path, LineNo from) {
+  TextReader wf;
+  EXPECT_TRUE(wf.Open(path));
+  wf.SkipLines(from);
+  LineNo n = from;
+  std::string line;
+  while (!wf.Eof()) {
+    wf.ReadLineInto(line, kLineMax);
+    ++n;
+    if (MatchLine(line)) return n;
+  }
+  return 0;
+}
+
+// Documents full of near misses: every kind of line end, Ctrl-Z, long lines
+// with the text around the 255th character, and sizes that make the text
+// cross the reader's buffers.
+TEST_F(SearchTest, AgreesWithThePlainLineByLineSearch) {
+  std::mt19937 rng(2024);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char alphabet[] = {'a', 'b', 'a', 'b', ' ', '\r', '\n', 'c'};
+  for (int round = 0; round < 60; ++round) {
+    std::string doc;
+    const int size = pick(4) == 0 ? 40000 + pick(80000) : pick(600);
+    while (static_cast<int>(doc.size()) < size) {
+      const int kind = pick(20);
+      if (kind == 0) {
+        doc += std::string(240 + static_cast<size_t>(pick(30)), 'x') + "ab";
+      } else if (kind == 1 && pick(8) == 0) {
+        doc += '\x1a';
+      } else if (kind == 2) {
+        doc += "\r\n";
+      } else {
+        doc += alphabet[pick(8)];
+      }
+    }
+    SetDocument(doc);
+    for (int probe = 0; probe < 8; ++probe) {
+      std::string text;
+      for (int len = 1 + pick(4); len > 0; --len) text += "abc "[pick(4)];
+      if (pick(10) == 0) text = "xab";
+      ed.SearchText = text;
+      const LineNo from = 1 + pick(ed.LineCount);
+      const LineNo expect = ReferenceFind(ed.WorkFilePath, from);
+      ed.CurLine = from;
+      ed.EditBuf.Clear();
+      keys.Push({false, 'k', false, false});  // for the message, if one comes
+      FindText();
+      if (keys.HasKeys()) keys.ReadKey();
+      ASSERT_EQ(ed.CurLine, expect == 0 ? from : expect)
+          << "round " << round << " text '" << text << "' from " << from;
+      // The repaint the index led to shows what a fresh reading shows.
+      const ScreenCells shown = Con().cells();
+      ForgetLineIndex();
+      RedrawText(1);
+      ASSERT_EQ(DiffScreens(shown, Con().cells()), "") << "round " << round;
+    }
+  }
+}
+
+// The first read after opening is 16 KB: its last byte is the CR of a CR LF.
+TEST_F(SearchTest, ALineEndSplitBetweenTwoReadsCountsOnce) {
+  SetDocument("x\r\n" + std::string(16380, 'y') + "\r\nz\r\nneedle\r\n");
+  Search("needle", false);
+  EXPECT_EQ(ed.CurLine, 4);
 }
 
 TEST(MatchLine, EmptyTextOrLineNeverMatches) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "platform/cp437.h"
 #include "vterm_screen.h"
@@ -91,20 +92,39 @@ bool NamesBothColours(std::string_view sgr) {
   return sgr[2] == ';' && sgr[3] == '4' && digit(sgr[4]);
 }
 
-TEST(TermWriter, EverySgrNamesBothColours) {
-  TermWriter w;
-  std::string out = w.Frame(Busy());
-  int count = 0;
-  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
-    size_t end = out.find_first_not_of("0123456789;", at + 2);
-    if (end == std::string::npos || out[end] != 'm') continue;
-    std::string_view sgr(out.data() + at + 2, end - at - 2);
-    ++count;
-    if (sgr != "0") {
-      EXPECT_TRUE(NamesBothColours(sgr)) << sgr;
-    }
+// Changes colours only: 3x, 9x, 4x, and bold on or off.
+bool ChangesOnlyColours(std::string_view sgr) {
+  while (!sgr.empty()) {
+    const size_t end = std::min(sgr.find(';'), sgr.size());
+    std::string_view part = sgr.substr(0, end);
+    const bool colour = part.size() == 2 && (part[0] == '3' || part[0] == '9' || part[0] == '4') &&
+                        part[1] >= '0' && part[1] <= '7';
+    if (!colour && part != "1" && part != "22") return false;
+    sgr.remove_prefix(std::min(end + 1, sgr.size()));
   }
-  EXPECT_GT(count, 100);
+  return true;
+}
+
+// The first SGR names both colours after a reset, so that the terminal's
+// defaults never show; the later ones change only colours.
+TEST(TermWriter, SgrsNameColoursOnly) {
+  for (bool eight : {false, true}) {
+    TermWriter w;
+    w.SetColors8(eight);
+    std::string out = w.Frame(Busy());
+    int count = 0;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+      size_t end = out.find_first_not_of("0123456789;", at + 2);
+      if (end == std::string::npos || out[end] != 'm') continue;
+      std::string_view sgr(out.data() + at + 2, end - at - 2);
+      if (count++ == 0) {
+        EXPECT_TRUE(NamesBothColours(sgr)) << sgr;
+      } else {
+        EXPECT_TRUE(ChangesOnlyColours(sgr)) << sgr;
+      }
+    }
+    EXPECT_GT(count, 100);
+  }
 }
 
 TEST(TermWriter, EightColoursUseBold) {
@@ -140,8 +160,9 @@ TEST(TermWriter, SendsOnlyChangesAndEndsAsAFullFrameWould) {
   Put(s, 5, 12, 'x', 0x2A);
   Put(s, 6, 12, 'y', 0x2A);
   std::string two = w.Frame(s);
-  EXPECT_EQ(std::count(two.begin(), two.end(), 'H'), 1) << two.substr(1);
+  EXPECT_TRUE(two.ends_with("xy")) << two.substr(1);
   EXPECT_EQ(std::count(two.begin(), two.end(), 'm'), 1) << two.substr(1);
+  EXPECT_LE(two.size(), 20u) << two.substr(1);
   incremental.Write(two);
 
   ExpectShows(incremental, s);
@@ -186,6 +207,100 @@ TEST(TermWriter, MovedRowsGoAcrossAsAScroll) {
     EXPECT_LT(step.size(), 600u) << dir;
     TermWriter full;
     EXPECT_LT(step.size() * 3, full.Frame(b).size()) << dir;
+  }
+}
+
+// With bold for bright: the glyph and background of every cell, and the
+// colour and boldness of every glyph that is not blank.
+void ExpectShowsIn8(const VtScreen& vt, const ScreenCells& s) {
+  int bad = 0;
+  for (int row = 1; row <= kRows && bad < 5; ++row)
+    for (int col = 1; col <= kCols && bad < 5; ++col) {
+      const Cell& c = s[(row - 1) * kCols + (col - 1)];
+      VTermScreenCell v = vt.At(col, row);
+      bool ok =
+          vt.Glyph(col, row) == Cp437ToUnicode(c.ch) && VtScreen::Index(v.bg) == ExpectedBg(c.attr);
+      if (c.ch != ' ')
+        ok = ok && VtScreen::Index(v.fg) == (ExpectedFg(c.attr) & 7) &&
+             bool(v.attrs.bold) == bool(c.attr & 8);
+      if (!ok) {
+        ADD_FAILURE() << "cell " << col << "," << row << ": byte " << int(c.ch) << " attr "
+                      << int(c.attr);
+        ++bad;
+      }
+    }
+}
+
+// Screens changed as the editor changes them: typed cells, lines retyped
+// with blank tails, rows in other colours, scrolled regions, and now and
+// then a lost terminal. Every frame leaves the terminal showing the screen.
+TEST(TermWriter, RandomChangesShowCellForCell) {
+  const uint8_t attrs[] = {0x07, 0x0F, 0x70, 0x1F, 0x0A, 0x02, 0x4E, 0x00, 0x7F};
+  for (bool eight : {false, true}) {
+    std::mt19937 rng(eight ? 11 : 5);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto attr = [&] { return attrs[pick(9)]; };
+    auto glyph = [&]() -> uint8_t {
+      const int k = pick(10);
+      return k < 4 ? ' ' : k == 4 ? 201 : static_cast<uint8_t>('a' + pick(26));
+    };
+    auto retype = [&](ScreenCells& s, int row) {
+      const uint8_t a = attr(), tail = pick(3) == 0 ? attr() : a;
+      const int len = pick(81);
+      for (int col = 1; col <= kCols; ++col)
+        Put(s, col, row, col <= len ? glyph() : ' ', col <= len && pick(6) != 0 ? a : tail);
+    };
+    ScreenCells s = Blank();
+    for (int row = 1; row <= kRows; ++row) retype(s, row);
+    TermWriter w;
+    w.SetColors8(eight);
+    VtScreen vt;
+    vt.Write(kAutowrapOff);
+    for (int step = 0; step < 400; ++step) {
+      switch (pick(6)) {
+        case 0:
+          for (int n = 1 + pick(4); n > 0; --n)
+            Put(s, 1 + pick(kCols), 1 + pick(kRows), glyph(), attr());
+          break;
+        case 1:
+        case 2:
+          retype(s, 1 + pick(kRows));
+          break;
+        case 3: {  // a region scrolls by one, a fresh row comes in
+          const int top = 1 + pick(kRows - 3), bottom = top + 2 + pick(kRows - top - 1);
+          ScreenCells t = s;
+          const bool up = pick(2) == 0;
+          for (int row = top; row <= bottom; ++row) {
+            const int from = up ? row + 1 : row - 1;
+            if (from >= top && from <= bottom)
+              std::copy_n(&t[(from - 1) * kCols], kCols, &s[(row - 1) * kCols]);
+          }
+          retype(s, up ? bottom : top);
+          break;
+        }
+        case 4: {  // the bar moves: two rows change colour
+          const int row = 2 + pick(kRows - 2);
+          for (int col = 1; col <= kCols; ++col) {
+            s[(row - 1) * kCols + col - 1].attr = 0x70;
+            s[(row - 2) * kCols + col - 1].attr = 0x0F;
+          }
+          break;
+        }
+        default:
+          if (pick(8) == 0) {
+            w.Invalidate();
+            vt.Write("\x1b[0;35;42mjunk\x1b[5;9H");
+          }
+          break;
+      }
+      vt.Write(w.Frame(s));
+      if (eight) {
+        ExpectShowsIn8(vt, s);
+      } else {
+        ExpectShows(vt, s);
+      }
+      if (HasFailure()) FAIL() << "step " << step << (eight ? " with 8 colours" : "");
+    }
   }
 }
 
