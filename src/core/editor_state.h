@@ -63,6 +63,7 @@ struct EditorState {
   uint64_t SavedChangeId = 0;
   bool SavedKnown = true;    // false after a resumed run: the saved state is unknown
   bool NewDocument = true;   // never loaded or saved: modified only once it holds text
+  uint32_t DocumentSerial = 0;  // counts the Loads and News that replaced the document
 
   // Layout and options.
   uint8_t LabelEnd = 10, InstrEnd = 18, OperandEnd = 40;  // last column of each field

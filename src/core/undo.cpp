@@ -130,13 +130,6 @@ std::string NewJournalPath() {
   return ed.StartDir + "undo$$$.new";
 }
 
-// Created fresh: whatever had the name goes, and a link planted there
-// meanwhile makes the create fail instead of being followed.
-int CreateFresh(const std::string& path) {
-  unlink(path.c_str());
-  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
 bool PWriteAll(int fd, const void* data, size_t len, uint64_t off) {
   const char* p = static_cast<const char*>(data);
   while (len > 0) {
@@ -183,7 +176,7 @@ void StampNow() {
 
 bool InitFresh() {
   Journal& j = J();
-  j.fd = CreateFresh(UndoJournalPath());
+  j.fd = CreateFreshFile(UndoJournalPath(), 0666, true);
   if (j.fd < 0) return false;
   j.h = Header{};
   std::memcpy(j.h.magic, kMagic, sizeof kMagic);
@@ -515,7 +508,7 @@ void Compact() {
   if (!PrevRecord(from, lastOff) || !ReadHead(lastOff, last)) return;
 
   const std::string newPath = NewJournalPath();
-  int fd = CreateFresh(newPath);
+  int fd = CreateFreshFile(newPath, 0666, true);
   if (fd < 0) return;
   Header h = j.h;
   const uint64_t shift = from - sizeof(Header);
@@ -826,6 +819,7 @@ void NoteDocumentSaved() {
 
 void NoteDocumentReplaced(bool fromFile) {
   EndOfCommand();
+  ++ed.DocumentSerial;
   ed.SavedChangeId = ed.ChangeId;
   ed.SavedKnown = true;
   ed.NewDocument = !fromFile;

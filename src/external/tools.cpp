@@ -114,7 +114,8 @@ void ShowStartError(uint8_t code, const std::string& program) {
 // (repaint) is painted in any case.
 void ShowDiagnostic(int index, bool repaint) {
   const Diagnostic& d = gLast.diagnostics[static_cast<size_t>(index)];
-  if (d.belongsToDocument && d.line > 0) {
+  // After a Load or New the numbers name lines of a document that is gone.
+  if (d.belongsToDocument && d.line > 0 && gLast.document == ed.DocumentSerial) {
     ed.CurLine = std::clamp<LineNo>(d.line, 1, ed.LineCount);
     repaint = true;
   }
@@ -280,6 +281,7 @@ bool TakeToolOutput(const std::string& output, bool truncated, const std::string
   gLast.truncated = truncated;
   gLast.diagnostics = ReadDiagnostics(output, {ed.WorkFilePath, runDir});
   gLast.current = -1;
+  gLast.document = ed.DocumentSerial;
   const auto& ds = gLast.diagnostics;
   auto first = std::find_if(ds.begin(), ds.end(), IsError);
   if (first == ds.end())

@@ -42,6 +42,7 @@ struct LastRun {
   bool truncated = false;
   std::vector<Diagnostic> diagnostics;
   int current = -1;  // index of the diagnostic last shown, -1 before the first
+  uint32_t document = 0;  // the DocumentSerial its line numbers belong to
 };
 const LastRun& LastToolRun();
 void ForgetLastRun();  // as before any run

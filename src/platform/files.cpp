@@ -481,11 +481,12 @@ bool ReplaceFile(const std::string& from, const std::string& to, bool swap) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-int CreateFreshFile(const std::string& path, unsigned mode) {
+int CreateFreshFile(const std::string& path, unsigned mode, bool read) {
   // A directory of that name is left alone: the exclusive create then fails.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
     return -1;
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  return ::open(path.c_str(),
+                (read ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 static_cast<mode_t>(mode));
 }
 

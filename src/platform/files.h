@@ -159,8 +159,8 @@ bool ReplaceFile(const std::string& from, const std::string& to, bool swap = tru
 // kept. Whatever stood under the name (a file, a link, another user's link)
 // is removed first and the file is created exclusively, never through a
 // link, so nothing but a new file of our own is ever written by that name.
-// mode is filtered by the umask as usual.
-int CreateFreshFile(const std::string& path, unsigned mode = 0666);
+// mode is filtered by the umask as usual; readable too when read is set.
+int CreateFreshFile(const std::string& path, unsigned mode = 0666, bool read = false);
 // Opens an existing file for reading, refusing a link in the last place
 // (ELOOP); -1 with errno kept.
 int OpenNoFollow(const std::string& path);

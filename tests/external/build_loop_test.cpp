@@ -65,6 +65,21 @@ TEST_F(BuildLoopTest, F8AndF7WalkTheDiagnostics) {
   }
 }
 
+// Another document loaded since the run: its lines are not the ones the
+// diagnostics name, so F8 shows them without moving.
+TEST_F(BuildLoopTest, AfterALoadTheDiagnosticsNoLongerMoveTheCursor) {
+  SetNumberedDocument(30);
+  ASSERT_TRUE(TakeToolOutput("newasm.as~:5: error: one\nnewasm.as~:9: error: two\n", false, dir));
+  ASSERT_EQ(ed.CurLine, 5);
+  WriteFileBytes(dir + "other.asm", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+  Ext(38);  // Alt+L
+  Type("other\r");
+  Ext(kF8);
+  RunKeys();
+  EXPECT_EQ(ed.CurLine, 1);
+  EXPECT_EQ(Status(), "2/2 error: two");
+}
+
 TEST_F(BuildLoopTest, WithoutErrorsThePositionStays) {
   SetNumberedDocument(30);
   ed.CurLine = 7;
