@@ -8,7 +8,8 @@
 #include "bench_support.h"
 #include "core/document.h"
 #include "core/editor_state.h"
-#include "core/main_loop.h"
+#include "commands/prompt.h"
+#include "core/cursor.h"
 
 namespace quill::bench {
 namespace {

@@ -19,8 +19,9 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
+#include "commands/prompt.h"
+#include "app/main_loop.h"
 
 namespace quill::bench {
 namespace {

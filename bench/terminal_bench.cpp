@@ -16,9 +16,10 @@
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 #include "platform/terminal.h"
+#include "app/main_loop.h"
+#include "core/cursor.h"
 
 namespace quill::bench {
 namespace {

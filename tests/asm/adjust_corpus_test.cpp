@@ -6,6 +6,7 @@
 #include "asm/instr_db.h"
 #include "platform/files.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
 
 namespace quill::testing {
 namespace {

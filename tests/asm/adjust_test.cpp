@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
 
 namespace quill::testing {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
 
 namespace quill::testing {
 namespace {

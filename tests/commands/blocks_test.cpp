@@ -15,6 +15,9 @@
 #include "core/document.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "support/reference_commands.h"
+#include "core/name_list.h"
+#include "commands/prompt.h"
 
 namespace quill::testing {
 namespace {

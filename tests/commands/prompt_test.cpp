@@ -2,6 +2,7 @@
 
 #include "core/edit_line.h"
 #include "support/editor_fixture.h"
+#include "core/prompt_line.h"
 
 namespace quill::testing {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/edit_line.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "commands/prompt.h"
 
 namespace quill::testing {
 namespace {

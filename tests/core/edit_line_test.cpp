@@ -1,7 +1,7 @@
 #include "core/edit_line.h"
 
-#include "core/main_loop.h"
 #include "support/editor_fixture.h"
+#include "core/cursor.h"
 
 namespace quill::testing {
 namespace {

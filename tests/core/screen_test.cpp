@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "core/main_loop.h"
 #include "support/editor_fixture.h"
+#include "core/cursor.h"
 
 namespace quill::testing {
 namespace {

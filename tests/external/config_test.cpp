@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/editor_fixture.h"
+#include "platform/files.h"
 
 namespace quill::testing {
 namespace {

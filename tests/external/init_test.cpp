@@ -10,6 +10,7 @@
 #include "external/config.h"
 #include "external/startup.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
 
 namespace quill::testing {
 namespace {

@@ -12,6 +12,8 @@
 #include "asm/instr_db.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
+#include "core/document.h"
 
 namespace quill::testing {
 namespace {

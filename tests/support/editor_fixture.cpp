@@ -7,8 +7,8 @@
 
 #include "core/document.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
+#include "app/main_loop.h"
 
 namespace quill::testing {
 

@@ -1,4 +1,3 @@
-#include "ui/menus.h"
 
 #include <unistd.h>
 
@@ -8,6 +7,9 @@
 #include "asm/instr_db.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "core/name_list.h"
+#include "ui/windows.h"
+#include "core/cursor.h"
 
 namespace quill::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "ui/messages.h"
 
 #include <unistd.h>
 
-#include "core/main_loop.h"
 #include "support/editor_fixture.h"
+#include "ui/help.h"
+#include "core/messages.h"
 
 namespace quill::testing {
 namespace {
