@@ -11,15 +11,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_loop.h"
 #include "bench_support.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
 #include "core/screen.h"
 #include "platform/terminal.h"
-#include "app/main_loop.h"
-#include "core/cursor.h"
 
 namespace quill::bench {
 namespace {

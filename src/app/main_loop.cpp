@@ -1,11 +1,12 @@
 #include "app/main_loop.h"
 
-
+#include "app/menus.h"
 #include "asm/adjust.h"
 #include "commands/blocks.h"
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
 #include "commands/search.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
@@ -14,16 +15,12 @@
 #include "external/startup.h"
 #include "external/tools.h"
 #include "platform/console.h"
-#include "ui/output_view.h"
-#include "app/menus.h"
 #include "ui/help.h"
-#include "core/cursor.h"
+#include "ui/output_view.h"
 
 namespace quill {
 
 namespace {
-
-constexpr int kRed = 4, kWhite = 15;
 
 void CtrlKey(uint8_t code) {
   switch (code) {
@@ -252,6 +249,5 @@ void AcceptLine() {
       break;
   }
 }
-
 
 }  // namespace quill

@@ -1,12 +1,12 @@
 #include "app/menus.h"
 
-
 #include <algorithm>
 #include <array>
 
 #include "asm/adjust.h"
 #include "commands/file_commands.h"
 #include "commands/search.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
@@ -14,10 +14,9 @@
 #include "external/startup.h"
 #include "external/tools.h"
 #include "platform/console.h"
+#include "ui/help.h"
 #include "ui/pickers.h"
 #include "ui/windows.h"
-#include "ui/help.h"
-#include "core/cursor.h"
 
 namespace quill {
 

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
-#include "core/screen.h"
-#include "platform/console.h"
+#include "core/messages.h"
 #include "core/name_list.h"
 #include "core/prompt_line.h"
-#include "core/messages.h"
-#include "core/cursor.h"
+#include "core/screen.h"
+#include "platform/console.h"
 
 namespace quill {
 

@@ -1,8 +1,8 @@
 #include "asm/instr_db.h"
 
 #include "core/editor_state.h"
-#include "platform/files.h"
 #include "core/name_list.h"
+#include "platform/files.h"
 
 namespace quill {
 

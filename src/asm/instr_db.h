@@ -1,7 +1,6 @@
 // The instruction set database.
 #pragma once
 
-
 namespace quill {
 
 // Loads InsDbPath into InstrList, sorted; false when the file cannot be

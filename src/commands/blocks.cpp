@@ -5,8 +5,8 @@
 
 #include "asm/adjust.h"
 #include "core/document.h"
-#include "core/screen.h"
 #include "core/messages.h"
+#include "core/screen.h"
 
 namespace quill {
 

@@ -7,9 +7,9 @@
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
-#include "core/screen.h"
-#include "core/prompt_line.h"
 #include "core/messages.h"
+#include "core/prompt_line.h"
+#include "core/screen.h"
 
 namespace quill {
 
@@ -51,6 +51,5 @@ void StoreEditLine() {
   TrimCommit();
   RewriteDocument(kind);
 }
-
 
 }  // namespace quill

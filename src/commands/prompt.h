@@ -1,7 +1,6 @@
 // The Go to line prompt and the commit of the edit line.
 #pragma once
 
-
 namespace quill {
 
 // Enter while no prompt is active.

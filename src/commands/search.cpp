@@ -11,9 +11,9 @@
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/screen.h"
-#include "core/prompt_line.h"
 #include "core/messages.h"
+#include "core/prompt_line.h"
+#include "core/screen.h"
 
 namespace quill {
 

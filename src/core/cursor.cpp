@@ -59,5 +59,4 @@ void ChngIOmode() {
   ShowModeLetter();
 }
 
-
 }  // namespace quill

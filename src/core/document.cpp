@@ -10,9 +10,9 @@
 
 #include "core/edit_line.h"
 #include "core/line_index.h"
+#include "core/messages.h"
 #include "core/screen.h"
 #include "core/undo.h"
-#include "core/messages.h"
 
 namespace quill {
 
@@ -274,11 +274,9 @@ bool DocumentPass::Finish() {
   return false;
 }
 
-
 std::string BlockFilePath() {
   return ed.StartDir + "block$$$.tmp";
 }
-
 
 bool WriteBlockFile() {
   TextReader wf;
@@ -308,7 +306,6 @@ bool WriteBlockFile() {
   }
   return true;
 }
-
 
 std::string LockFilePath() {
   return ed.StartDir + "quill$$$.lck";

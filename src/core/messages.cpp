@@ -1,6 +1,5 @@
 #include "core/messages.h"
 
-
 #include "core/editor_state.h"
 #include "core/screen.h"
 #include "platform/console.h"

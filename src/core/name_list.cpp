@@ -37,7 +37,6 @@ void FreeNameList(NameNode*& head) {
   }
 }
 
-
 bool IsInstruction(std::string_view s, int col) {
   if (InCommentOrString(s, col)) return false;
   const auto len = static_cast<int64_t>(s.size());
@@ -61,6 +60,5 @@ bool IsInstruction(std::string_view s, int col) {
   }
   return false;
 }
-
 
 }  // namespace quill

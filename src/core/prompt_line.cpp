@@ -33,5 +33,4 @@ std::string PromptArgument() {
   return s;
 }
 
-
 }  // namespace quill

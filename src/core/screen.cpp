@@ -7,8 +7,8 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "platform/console.h"
 #include "core/name_list.h"
+#include "platform/console.h"
 
 namespace quill {
 
@@ -273,6 +273,5 @@ void ShowClock() {
   c.MoveCursor(76, 1);
   c.Write(std::to_string(hour) + ":" + TwoDigits(static_cast<unsigned>(minute)));
 }
-
 
 }  // namespace quill

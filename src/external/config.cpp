@@ -1,8 +1,8 @@
 #include "external/config.h"
 
 #include "core/editor_state.h"
-#include "platform/files.h"
 #include "core/messages.h"
+#include "platform/files.h"
 
 namespace quill {
 

@@ -13,12 +13,12 @@
 #include "asm/instr_db.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
 #include "core/screen.h"
 #include "core/undo.h"
 #include "external/config.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "core/messages.h"
 
 namespace quill {
 

@@ -11,6 +11,8 @@
 #include "commands/file_commands.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
 #include "external/config.h"
 #include "external/run_program.h"
@@ -18,8 +20,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
-#include "core/prompt_line.h"
-#include "core/messages.h"
 
 namespace quill {
 

@@ -39,5 +39,4 @@ void ShowHelp() {
   help.Close();
 }
 
-
 }  // namespace quill

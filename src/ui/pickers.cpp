@@ -11,12 +11,12 @@
 
 #include "commands/file_commands.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "core/name_list.h"
 #include "ui/windows.h"
-#include "core/messages.h"
 
 namespace quill {
 

@@ -85,5 +85,4 @@ void DrawFrame(int left, int top, int right, int bottom) {
   c.SetWindow(left, top, right, bottom);
 }
 
-
 }  // namespace quill

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "asm/instr_db.h"
+#include "core/cursor.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
-#include "core/name_list.h"
 #include "ui/windows.h"
-#include "core/cursor.h"
 
 namespace quill::testing {
 namespace {

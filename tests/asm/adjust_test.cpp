@@ -7,8 +7,8 @@
 #include "commands/blocks.h"
 #include "core/document.h"
 #include "core/edit_line.h"
-#include "support/editor_fixture.h"
 #include "core/name_list.h"
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <random>
 
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
-#include "core/name_list.h"
 
 namespace quill::testing {
 namespace {

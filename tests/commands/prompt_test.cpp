@@ -1,8 +1,8 @@
 #include "commands/prompt.h"
 
 #include "core/edit_line.h"
-#include "support/editor_fixture.h"
 #include "core/prompt_line.h"
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <random>
 
+#include "commands/prompt.h"
 #include "core/edit_line.h"
 #include "core/line_index.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
-#include "commands/prompt.h"
 
 namespace quill::testing {
 namespace {

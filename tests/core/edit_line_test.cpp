@@ -1,7 +1,7 @@
 #include "core/edit_line.h"
 
-#include "support/editor_fixture.h"
 #include "core/cursor.h"
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {

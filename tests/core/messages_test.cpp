@@ -1,9 +1,10 @@
 
+#include "core/messages.h"
+
 #include <unistd.h>
 
 #include "support/editor_fixture.h"
 #include "ui/help.h"
-#include "core/messages.h"
 
 namespace quill::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "support/editor_fixture.h"
 #include "core/cursor.h"
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {

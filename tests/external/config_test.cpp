@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "support/editor_fixture.h"
 #include "platform/files.h"
+#include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {

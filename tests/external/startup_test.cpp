@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "asm/instr_db.h"
+#include "core/document.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
-#include "core/name_list.h"
-#include "core/document.h"
 
 namespace quill::testing {
 namespace {

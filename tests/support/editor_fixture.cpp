@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_loop.h"
 #include "core/document.h"
 #include "core/line_index.h"
 #include "core/screen.h"
-#include "app/main_loop.h"
 
 namespace quill::testing {
 

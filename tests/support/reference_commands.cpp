@@ -112,7 +112,6 @@ void PasteBlockReference() {
   }
 }
 
-
 void DeleteBlockReference(bool keepFile) {
   if (ed.BlockEnd < ed.BlockBegin) return;
   const LineNo a = ed.CurLine, b = ed.BlockEnd;
@@ -133,7 +132,6 @@ void DeleteBlockReference(bool keepFile) {
   RedrawText(1);
 }
 
-
 void MoveBlockReference() {
   if (ed.BlockEnd < ed.BlockBegin || CursorInBlock()) return;
   // Without a fresh block file the paste would bring back an older block.
@@ -141,7 +139,6 @@ void MoveBlockReference() {
   DeleteBlockReference(true);
   PasteBlockReference();
 }
-
 
 void ConverTextReference(LineNo first, LineNo last) {
   if (first > last) return;
