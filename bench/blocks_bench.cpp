@@ -19,6 +19,7 @@
 #include "commands/blocks.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "support/reference_commands.h"
 
 namespace quill::bench {
 namespace {

@@ -6,9 +6,10 @@
 #include <chrono>
 
 #include "bench_support.h"
+#include "commands/prompt.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/editor_state.h"
-#include "core/main_loop.h"
 
 namespace quill::bench {
 namespace {

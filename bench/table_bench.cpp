@@ -12,14 +12,15 @@
 #include <functional>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "asm/adjust.h"
 #include "bench_support.h"
 #include "commands/file_commands.h"
+#include "commands/prompt.h"
 #include "commands/search.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 
 namespace quill::bench {

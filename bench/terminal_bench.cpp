@@ -11,12 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_loop.h"
 #include "bench_support.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 #include "platform/terminal.h"
 

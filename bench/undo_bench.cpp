@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "bench_support.h"
+#include "commands/prompt.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/undo.h"

@@ -6,16 +6,14 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "asm/instr_db.h"
-#include "commands/blocks.h"
-#include "commands/prompt.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
-#include "core/line_index.h"
-#include "core/main_loop.h"
+#include "core/messages.h"
+#include "core/name_list.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
 #include "platform/console.h"
-#include "ui/messages.h"
 
 namespace quill {
 
@@ -206,28 +204,6 @@ NameSet Names() {
 // end to the formatter.
 constexpr size_t kConvertMax = 80;
 
-std::string CurrentLine() {
-  TextReader wf;
-  OpenWorkFile(wf);
-  SeekLine(wf, ed.CurLine);
-  std::string s;
-  wf.ReadLineInto(s, kLineMax);
-  wf.Close();
-  return s;
-}
-
-// The commit of a fetched line, with the document line stored whole
-// instead of the formatted edit line.
-void KeepFetchedLine(const std::string& whole) {
-  ed.ReplaceMode = false;
-  ShowModeLetter();
-  BlankNuls(ed.EditBuf);
-  ed.CommitBuf = ed.EditBuf;
-  ClearEditLine();
-  ed.CommitText = whole;
-  RewriteDocument(3);
-}
-
 void NoteKept(int64_t kept) {
   if (kept == 0) return;
   ShowMessage(std::to_string(kept) + (kept == 1 ? " line" : " lines") +
@@ -236,40 +212,13 @@ void NoteKept(int64_t kept) {
 
 }  // namespace
 
-void ConverTextReference(LineNo first, LineNo last) {
-  if (first > last) return;
-  ed.CurLine = first;
-  int64_t kept = 0;
-  for (int64_t n = first; n <= last; ++n) {
-    ShowMessage("Converting...");
-    FetchLine(true);
-    if (const std::string whole = CurrentLine(); whole.size() > kConvertMax) {
-      KeepFetchedLine(whole);
-      ++kept;
-    } else {
-      AcceptLine();
-    }
-    if (Con().KeyWaiting()) {  // the key is left for the main loop
-      NoteKept(kept);
-      return;
-    }
-    LineDown();
-  }
-  ShowStatusBar();
-  NoteKept(kept);
-}
-
 // Every line goes through the formatter on its way from WorkFile to the
 // scratch file; the screen is painted once, as the last line-by-line step
 // would have left it.
 void ConverText(LineNo first, LineNo last) {
   if (first > last) return;
-  // Only a range that starts outside the document or runs past its end (no
-  // command asks for one) needs the line-by-line path's handling.
-  if (first < 1 || last > ed.LineCount) {
-    ConverTextReference(first, last);
-    return;
-  }
+  // No command asks for a range outside the document.
+  if (first < 1 || last > ed.LineCount) return;
   ShowMessage("Converting...");
   DocumentPass pass;
   if (!pass.Begin()) return;

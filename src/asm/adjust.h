@@ -18,8 +18,6 @@ void AdjustCells(LineBuf& line);
 // it after the current line and is left for the main loop. Lines longer than
 // the edit line are left whole, and a note on the status line counts them.
 void ConverText(LineNo first, LineNo last);
-// The same, one document rewrite per line. Kept to check ConverText against.
-void ConverTextReference(LineNo first, LineNo last);
 void ChngColums();
 void ApplyColumns();
 

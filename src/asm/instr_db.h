@@ -1,21 +1,10 @@
-// The instruction set database and the sorted name lists it shares with the
-// pickers.
+// The instruction set database.
 #pragma once
-
-#include <string>
-#include <string_view>
 
 namespace quill {
 
-struct NameNode {
-  std::string Name;  // at most 20 characters
-  NameNode* Next = nullptr;
-};
-
-void InsertName(NameNode*& head, std::string_view name);
-void FreeNameList(NameNode*& head);
+// Loads InsDbPath into InstrList, sorted; false when the file cannot be
+// opened.
 bool LoadInstrList();
-// Whether the word that ends just before column col of s is a listed name.
-bool IsInstruction(std::string_view s, int col);
 
 }  // namespace quill

@@ -5,16 +5,13 @@
 
 #include "asm/adjust.h"
 #include "core/document.h"
+#include "core/messages.h"
 #include "core/screen.h"
-#include "core/undo.h"
-#include "ui/messages.h"
 
 namespace quill {
 
 namespace {
 
-// Block lines are kept to this many characters in the block file.
-constexpr size_t kBlockLineMax = 80;
 // A longer first line is no count: no document comes near a billion lines.
 constexpr size_t kCountDigitsMax = 9;
 
@@ -66,95 +63,6 @@ bool CursorInBlock() {
 
 }  // namespace
 
-bool DocumentPass::Begin() {
-  if (!TryOpenWorkFile(in_)) {
-    ++failures_;
-    ShowError(24);
-    return false;
-  }
-  if (!out_.Create(ScratchFilePath())) {
-    in_.Close();
-    ++failures_;
-    ShowError(24);
-    return false;
-  }
-  line_.reserve(kLineMax);
-  JournalBeforeChange();
-  return true;
-}
-
-const std::string& DocumentPass::Read() {
-  in_.ReadLineInto(line_, kLineMax);
-  JournalRead(line_);
-  return line_;
-}
-
-void DocumentPass::Write(std::string_view line) {
-  JournalWrite(line);
-  out_.WriteLine(line);
-}
-
-void DocumentPass::Copy(LineNo n) {
-  JournalKeep(n);
-  if (n > 0) in_.CopyLines(out_, n, kLineMax);
-}
-
-// Lines past the end of the text are empty; leaving them unread is the same.
-void DocumentPass::Skip(LineNo n) {
-  if (JournalRecording()) {  // the journal keeps what goes
-    for (LineNo i = 0; i < n; ++i) Read();
-    return;
-  }
-  if (n > 0) in_.SkipLines(n);
-}
-
-void DocumentPass::CopyRest() {
-  in_.CopyRest(out_, kLineMax);
-}
-
-bool DocumentPass::Finish() {
-  // Lines left unread are gone from the new document too.
-  if (JournalRecording())
-    while (!in_.Eof()) Read();
-  in_.Close();
-  if (CommitWorkFile(out_)) {
-    JournalCommit();
-    return true;
-  }
-  ++failures_;
-  ShowError(24);
-  return false;
-}
-
-bool WriteBlockFile() {
-  TextReader wf;
-  OpenWorkFile(wf);
-  // Written beside it and renamed: a full disk keeps the old block whole.
-  TextWriter bf;
-  if (!bf.Create(ScratchFilePath())) {
-    ShowError(24);
-    wf.Close();
-    return false;
-  }
-  if (ed.BlockBegin > ed.BlockEnd) {
-    bf.WriteLine("0");
-  } else {
-    wf.SkipLines(ed.BlockBegin - 1);
-    bf.WriteLine(std::to_string(ed.BlockEnd - ed.BlockBegin + 1));
-    std::string line;
-    for (int64_t n = ed.BlockBegin; n <= ed.BlockEnd; ++n) {
-      wf.ReadLineInto(line, kBlockLineMax);
-      bf.WriteLine(line);
-    }
-  }
-  wf.Close();
-  if (!CommitFile(bf, BlockFilePath(), false)) {
-    ShowError(24);
-    return false;
-  }
-  return true;
-}
-
 void MarkBlockBegin() {
   const LineNo old = ed.BlockBegin;
   ed.BlockBegin = ed.CurLine;
@@ -178,23 +86,6 @@ void ConvertBlock() {
   WriteBlockFile();
 }
 
-void PasteBlockReference() {
-  TextReader bf;
-  OpenBlockFile(bf);
-  bf.ReadLineInto(ed.CommitText, kLineMax);
-  const LineNo n = BlockCount(ed.CommitText);
-  if (n == 0) return;
-  bf.ReadLineInto(ed.CommitText, kLineMax);
-  RewriteDocument(2);
-  ed.BlockBegin = ed.CurLine;
-  ed.BlockEnd = ed.CurLine;
-  if (n == 1) RedrawText(1);
-  for (LineNo i = 2; i <= n; ++i) {
-    bf.ReadLineInto(ed.CommitText, kLineMax);
-    RewriteDocument(2);
-  }
-}
-
 // The block file's lines go in after line CurLine in one pass.
 void PasteBlock() {
   TextReader bf;
@@ -202,11 +93,7 @@ void PasteBlock() {
   bf.ReadLineInto(ed.CommitText, kLineMax);
   const LineNo n = BlockCount(ed.CommitText);
   if (n == 0) return;
-  if (ed.CurLine < 1 || ed.CurLine > ed.LineCount) {  // never so between commands
-    bf.Close();
-    PasteBlockReference();
-    return;
-  }
+  if (ed.CurLine < 1 || ed.CurLine > ed.LineCount) return;  // never so between commands
   DocumentPass pass;
   if (!pass.Begin()) return;
   pass.Copy(ed.CurLine);
@@ -223,32 +110,9 @@ void PasteBlock() {
   RedrawText(1);
 }
 
-void DeleteBlockReference(bool keepFile) {
-  if (ed.BlockEnd < ed.BlockBegin) return;
-  const LineNo a = ed.CurLine, b = ed.BlockEnd;
-  ed.CurLine = ed.BlockBegin;
-  while (ed.BlockBegin <= ed.BlockEnd) {
-    // The last line of a document is never deleted; the block then held
-    // every line, and the document is left as one empty line.
-    if (ed.LineCount == 1) {
-      if (!EmptyDocument()) return;
-      break;
-    }
-    const LineNo before = ed.LineCount;
-    DeleteLine();
-    if (ed.LineCount == before) return;  // the rewrite failed and said so
-  }
-  ed.CurLine = PlaceAfterDelete(a, ed.BlockBegin, b);
-  if (!keepFile) WriteBlockFile();
-  RedrawText(1);
-}
-
 void DeleteBlock(bool keepFile) {
   if (ed.BlockEnd < ed.BlockBegin) return;
-  if (!BlockInDocument()) {  // never so between commands
-    DeleteBlockReference(keepFile);
-    return;
-  }
+  if (!BlockInDocument()) return;  // never so between commands
   const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd;
   if (c == 1 && b == ed.LineCount) {
     if (!EmptyDocument()) return;
@@ -267,22 +131,12 @@ void DeleteBlock(bool keepFile) {
   RedrawText(1);
 }
 
-void MoveBlockReference() {
-  if (ed.BlockEnd < ed.BlockBegin || CursorInBlock()) return;
-  // Without a fresh block file the paste would bring back an older block.
-  if (!WriteBlockFile()) return;
-  DeleteBlockReference(true);
-  PasteBlockReference();
-}
-
 // The block file takes the block's text, then one pass leaves the block out
 // where it stood and puts it back after the cursor line.
 void MoveBlock() {
   if (ed.BlockEnd < ed.BlockBegin || CursorInBlock()) return;
-  if (!BlockInDocument() || ed.CurLine < 1 || ed.CurLine > ed.LineCount) {
-    MoveBlockReference();  // never so between commands
-    return;
-  }
+  // Never so between commands.
+  if (!BlockInDocument() || ed.CurLine < 1 || ed.CurLine > ed.LineCount) return;
   if (!WriteBlockFile()) return;
   const LineNo a = ed.CurLine, c = ed.BlockBegin, b = ed.BlockEnd, n = b - c + 1;
   TextReader bf;
@@ -321,10 +175,6 @@ void MoveBlock() {
     ed.BlockEnd = a;
   }
   RedrawText(1);
-}
-
-std::string BlockFilePath() {
-  return ed.StartDir + "block$$$.tmp";
 }
 
 }  // namespace quill

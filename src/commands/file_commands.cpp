@@ -7,17 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/blocks.h"
-#include "commands/prompt.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
+#include "core/messages.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
 #include "core/undo.h"
-#include "external/config.h"
-#include "external/startup.h"
-#include "ui/messages.h"
+#include "platform/files.h"
 
 namespace quill {
 

@@ -4,40 +4,14 @@
 #include <cstdint>
 
 #include "asm/adjust.h"
-#include "commands/file_commands.h"
-#include "commands/search.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
-#include "external/tools.h"
-#include "ui/messages.h"
 
 namespace quill {
-
-void StartPrompt(std::string_view text) {
-  ClearEditLine();
-  size_t n = std::min<size_t>(text.size(), 80);
-  for (size_t i = 0; i < n; ++i)
-    ed.EditBuf[static_cast<int>(i) + 1] = static_cast<uint8_t>(text[i]);
-  // A prompt that fills the line leaves the cursor on column 80, refusing
-  // further characters as after typing into column 80.
-  if (n >= 80) {
-    ed.CursorCol = 80;
-    ed.RoomFlag = false;
-  } else {
-    ed.CursorCol = static_cast<uint8_t>(n + 1);
-  }
-  DrawEditLine();
-}
-
-std::string PromptArgument() {
-  std::string s;
-  int i = 1;
-  while (i <= 80 && ed.EditBuf[i] != ':') ++i;
-  for (++i; i <= 80 && ed.EditBuf[i] != 0; ++i) s.push_back(static_cast<char>(ed.EditBuf[i]));
-  return s;
-}
 
 void GoToLinePrompt() {
   StartPrompt("Go to line:");
@@ -66,44 +40,16 @@ void GoToLine() {
   RedrawText(1);
 }
 
-void AcceptLine() {
-  switch (ed.PromptMode) {
-    case 0:
-      StoreEditLine();
-      break;
-    case 1:
-      ApplyColumns();
-      break;
-    case 2:
-      LoadFile();
-      break;
-    case 3:
-      SaveFile();
-      break;
-    case 4:
-      ChangeDir();
-      break;
-    case 5:
-      RunAsm();
-      break;
-    case 6:
-      RunLink();
-      break;
-    case 7:
-      FindText();
-      break;
-    case 8:
-      RunExec();
-      break;
-    case 9:
-      RunDebug();
-      break;
-    case 10:
-      GoToLine();
-      break;
-    default:
-      break;
+void StoreEditLine() {
+  int kind = 2;
+  if (ed.ReplaceMode) {
+    ed.ReplaceMode = false;
+    ShowModeLetter();
+    kind = 3;
   }
+  AdjustLine();
+  TrimCommit();
+  RewriteDocument(kind);
 }
 
 }  // namespace quill

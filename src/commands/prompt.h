@@ -1,15 +1,10 @@
-// Prompts on the edit line and the Enter key.
+// The Go to line prompt and the commit of the edit line.
 #pragma once
-
-#include <string>
-#include <string_view>
 
 namespace quill {
 
-void StartPrompt(std::string_view text);
-void AcceptLine();
-// What was typed after the first ':' of the edit line, up to the first NUL.
-std::string PromptArgument();
+// Enter while no prompt is active.
+void StoreEditLine();
 
 // "Go to line:" (PromptMode 10, Alt+G) and its Enter: CurLine := the number
 // typed, clamped to 1..LineCount; anything but digits is "Bad input" and the

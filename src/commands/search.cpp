@@ -7,13 +7,13 @@
 #endif
 
 #include "commands/file_commands.h"
-#include "commands/prompt.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
+#include "core/messages.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
-#include "ui/messages.h"
 
 namespace quill {
 

@@ -8,16 +8,18 @@
 #include <cstdio>
 #include <string_view>
 
-#include "asm/adjust.h"
 #include "core/edit_line.h"
 #include "core/line_index.h"
+#include "core/messages.h"
 #include "core/screen.h"
 #include "core/undo.h"
-#include "ui/messages.h"
 
 namespace quill {
 
 namespace {
+
+// Block lines are kept to this many characters in the block file.
+constexpr size_t kBlockLineMax = 80;
 
 // The WorkFile this editor last wrote, held open: when its name is removed
 // or replaced from outside between commands, the text is still here.
@@ -212,16 +214,101 @@ void TrimCommit() {
   ed.CommitText = s;
 }
 
-void StoreEditLine() {
-  int kind = 2;
-  if (ed.ReplaceMode) {
-    ed.ReplaceMode = false;
-    ShowModeLetter();
-    kind = 3;
+bool DocumentPass::Begin() {
+  if (!TryOpenWorkFile(in_)) {
+    ++failures_;
+    ShowError(24);
+    return false;
   }
-  AdjustLine();
-  TrimCommit();
-  RewriteDocument(kind);
+  if (!out_.Create(ScratchFilePath())) {
+    in_.Close();
+    ++failures_;
+    ShowError(24);
+    return false;
+  }
+  line_.reserve(kLineMax);
+  JournalBeforeChange();
+  return true;
+}
+
+const std::string& DocumentPass::Read() {
+  in_.ReadLineInto(line_, kLineMax);
+  JournalRead(line_);
+  return line_;
+}
+
+void DocumentPass::Write(std::string_view line) {
+  JournalWrite(line);
+  out_.WriteLine(line);
+}
+
+void DocumentPass::Copy(LineNo n) {
+  JournalKeep(n);
+  if (n > 0) in_.CopyLines(out_, n, kLineMax);
+}
+
+// Lines past the end of the text are empty; leaving them unread is the same.
+void DocumentPass::Skip(LineNo n) {
+  if (JournalRecording()) {  // the journal keeps what goes
+    for (LineNo i = 0; i < n; ++i) Read();
+    return;
+  }
+  if (n > 0) in_.SkipLines(n);
+}
+
+void DocumentPass::CopyRest() {
+  in_.CopyRest(out_, kLineMax);
+}
+
+bool DocumentPass::Finish() {
+  // Lines left unread are gone from the new document too.
+  if (JournalRecording())
+    while (!in_.Eof()) Read();
+  in_.Close();
+  if (CommitWorkFile(out_)) {
+    JournalCommit();
+    return true;
+  }
+  ++failures_;
+  ShowError(24);
+  return false;
+}
+
+std::string BlockFilePath() {
+  return ed.StartDir + "block$$$.tmp";
+}
+
+bool WriteBlockFile() {
+  TextReader wf;
+  OpenWorkFile(wf);
+  // Written beside it and renamed: a full disk keeps the old block whole.
+  TextWriter bf;
+  if (!bf.Create(ScratchFilePath())) {
+    ShowError(24);
+    wf.Close();
+    return false;
+  }
+  if (ed.BlockBegin > ed.BlockEnd) {
+    bf.WriteLine("0");
+  } else {
+    wf.SkipLines(ed.BlockBegin - 1);
+    bf.WriteLine(std::to_string(ed.BlockEnd - ed.BlockBegin + 1));
+    std::string line;
+    for (int64_t n = ed.BlockBegin; n <= ed.BlockEnd; ++n) {
+      wf.ReadLineInto(line, kBlockLineMax);
+      bf.WriteLine(line);
+    }
+  }
+  wf.Close();
+  if (!CommitFile(bf, BlockFilePath(), false)) {
+    ShowError(24);
+    return false;
+  }
+  return true;
+}
+
+std::string LockFilePath() {
+  return ed.StartDir + "quill$$$.lck";
 }
 
 }  // namespace quill

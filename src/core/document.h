@@ -24,10 +24,16 @@ void RewriteDocument(int kind);
 void DeleteLine();
 // CommitText := CommitBuf without its trailing blanks.
 void TrimCommit();
-// Enter while no prompt is active.
-void StoreEditLine();
 // StartDir + "quilt$$$.tmp".
 std::string ScratchFilePath();
+// StartDir + "block$$$.tmp".
+std::string BlockFilePath();
+// StartDir + "quill$$$.lck": held with flock for the whole run, so that a
+// second editor in the same directory stops before it touches WorkFile.
+std::string LockFilePath();
+// Writes the block file from the marks and WorkFile. False, after error 24,
+// when the file cannot be created.
+bool WriteBlockFile();
 // Opens WorkFile for reading. A WorkFile removed or replaced from outside
 // is first put back from the copy the editor holds open, with a note that
 // says so. False (errno kept) only when neither works.
@@ -41,5 +47,36 @@ bool CommitWorkFile(TextWriter& out);
 void ReleaseWorkFile();
 // The longest line Alt+1 takes: the edit line's width.
 constexpr int kFetchMax = 80;
+
+// One pass that rebuilds WorkFile through ScratchFile and then puts the new
+// file in its place in one step, so an interruption leaves one of the two
+// documents whole. Lines pass through the 255-character buffer of the
+// document store.
+class DocumentPass {
+ public:
+  // Opens WorkFile and creates ScratchFile. When WorkFile cannot be opened,
+  // error 24 is shown and nothing has changed.
+  bool Begin();
+  // The next line of WorkFile; empty past the end of the text.
+  const std::string& Read();
+  void Write(std::string_view line);
+  // The next n lines, written as read (empty lines past the end of the text).
+  void Copy(LineNo n);
+  void Skip(LineNo n);
+  void CopyRest();
+  // Replaces WorkFile by what was written. When the writing failed, error
+  // 24 is shown, the scratch file is gone and WorkFile is as it was: the
+  // caller must leave the counters alone.
+  bool Finish();
+  // Passes that could not begin or finish so far, so that a caller can tell
+  // whether a command built on passes has failed and said so.
+  static uint64_t Failures() { return failures_; }
+
+ private:
+  static inline uint64_t failures_ = 0;
+  TextReader in_;
+  TextWriter out_;
+  std::string line_;
+};
 
 }  // namespace quill

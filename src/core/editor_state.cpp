@@ -1,7 +1,7 @@
 #include "core/editor_state.h"
 
-#include "asm/instr_db.h"
 #include "core/line_index.h"
+#include "core/name_list.h"
 
 namespace quill {
 

@@ -4,11 +4,10 @@
 #include <array>
 #include <string>
 
-#include "asm/instr_db.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
+#include "core/name_list.h"
 #include "platform/console.h"
 
 namespace quill {
@@ -244,6 +243,35 @@ void RestoreScreen() {
   C().SetWindow(1, 1, 80, 25);
   RedrawText(1);
   DrawEditLine();
+}
+
+void WaitKey() {
+  do {
+    ShowClock();
+  } while (!Con().IdleWait());
+  ed.LastKey = Con().ReadKey();
+  if (ed.LastKey == 0) ed.LastKey = Con().ReadKey();
+}
+
+std::string TwoDigits(unsigned n) {
+  std::string s = std::to_string(n);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+void ShowPosition() {
+  Console& c = Con();
+  c.SetForeground(kRed);
+  c.MoveCursor(64, 1);
+  c.Write(std::to_string(ed.CurLine) + ":" + std::to_string(ed.CursorCol) + "  ");
+  c.SetForeground(kWhite);
+}
+
+void ShowClock() {
+  Console& c = Con();
+  c.SetForeground(kWhite);
+  auto [hour, minute] = c.timeOfDay();
+  c.MoveCursor(76, 1);
+  c.Write(std::to_string(hour) + ":" + TwoDigits(static_cast<unsigned>(minute)));
 }
 
 }  // namespace quill

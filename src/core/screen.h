@@ -2,6 +2,8 @@
 // rules, the text area with the current line on row 13, and the edit line.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quill {
@@ -23,5 +25,12 @@ void PaintLine(std::string_view text, int row);
 void PutLastColumn(uint8_t ch);
 void DrawEditLine();
 void RestoreScreen();
+// Idles with the clock kept fresh until a key, which goes to LastKey (the
+// scan code of an extended key).
+void WaitKey();
+// The status-line fields the idle loop keeps fresh.
+void ShowPosition();
+void ShowClock();
+std::string TwoDigits(unsigned n);
 
 }  // namespace quill

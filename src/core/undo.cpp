@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/blocks.h"
 #include "core/document.h"
 #include "core/line_index.h"
 #include "core/screen.h"

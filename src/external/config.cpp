@@ -1,8 +1,8 @@
 #include "external/config.h"
 
 #include "core/editor_state.h"
+#include "core/messages.h"
 #include "platform/files.h"
-#include "ui/messages.h"
 
 namespace quill {
 
@@ -37,11 +37,6 @@ std::string ConfigValue(const std::string& section) {
   cfg.ReadLineInto(line, kCfgLineMax);
   cfg.Close();
   return line;
-}
-
-std::string StripDirSlash(const std::string& path) {
-  if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
-  return path;
 }
 
 }  // namespace quill

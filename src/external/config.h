@@ -14,7 +14,5 @@ inline const std::string kNoValue = " ";
 // counts as missing. A missing file shows error 40; a missing [ASM], [LINK]
 // or [DEBUG] section error 41, 42 or 43.
 std::string ConfigValue(const std::string& section);
-// The path without its trailing "/", except for the root "/" itself.
-std::string StripDirSlash(const std::string& path);
 
 }  // namespace quill

@@ -11,15 +11,14 @@
 #include <memory>
 
 #include "asm/instr_db.h"
-#include "commands/blocks.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
 #include "core/screen.h"
 #include "core/undo.h"
 #include "external/config.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "ui/messages.h"
 
 namespace quill {
 
@@ -196,10 +195,6 @@ void SetProgramExit(void (*fn)(int)) {
 void EndProgram(int code) {
   if (gProgramExit) gProgramExit(code);
   std::exit(code);
-}
-
-std::string LockFilePath() {
-  return ed.StartDir + "quill$$$.lck";
 }
 
 void ReleaseStartLock() {

@@ -27,9 +27,6 @@ void SetPlainOutput(std::function<void(std::string_view)> out);
 void SetProgramExit(void (*fn)(int code));
 [[noreturn]] void EndProgram(int code);
 
-// StartDir + "quill$$$.lck": held with flock for the whole run, so that a
-// second editor in the same directory stops before it touches WorkFile.
-std::string LockFilePath();
 // Erases the lock file and lets the lock go (the program is ending).
 void ReleaseStartLock();
 

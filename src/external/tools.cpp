@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "commands/file_commands.h"
-#include "commands/prompt.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
-#include "core/main_loop.h"
+#include "core/messages.h"
+#include "core/prompt_line.h"
 #include "core/screen.h"
 #include "external/config.h"
 #include "external/run_program.h"
@@ -20,8 +20,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
-#include "ui/messages.h"
-#include "ui/output_view.h"
 
 namespace quill {
 
@@ -310,17 +308,6 @@ void PrevDiagnostic() {
     return;
   }
   ShowDiagnostic(--gLast.current, false);
-}
-
-void ShowLastOutput() {
-  if (!gLast.ran) {
-    ShowOutputView("No assembler or linker run yet", {});
-  } else {
-    std::string title = "Output of the last assembler or linker run";
-    if (gLast.truncated) title += " (last 64 KB)";
-    ShowOutputView(title, OutputLines(gLast.output));
-  }
-  RestoreScreen();
 }
 
 void RunAsm() {

@@ -48,7 +48,6 @@ const LastRun& LastToolRun();
 void ForgetLastRun();  // as before any run
 void NextDiagnostic();
 void PrevDiagnostic();
-void ShowLastOutput();
 // Replaces the last run by this output, read against the working copy with
 // runDir as the tool's directory, and repaints the text: around its first
 // error (else its first warning), whose text the status line then shows.

@@ -529,4 +529,9 @@ bool CommitFile(TextWriter& out, const std::string& target, bool sync) {
   return true;
 }
 
+std::string StripDirSlash(const std::string& path) {
+  if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
+  return path;
+}
+
 }  // namespace quill

@@ -170,4 +170,7 @@ int OpenNoFollow(const std::string& path);
 // is erased, target is left as it was, and errno holds the cause.
 bool CommitFile(TextWriter& out, const std::string& target, bool sync);
 
+// The path without its trailing "/", except for the root "/" itself.
+std::string StripDirSlash(const std::string& path);
+
 }  // namespace quill

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/screen.h"
+#include "external/tools.h"
 #include "platform/console.h"
 
 namespace quill {
@@ -115,6 +117,18 @@ void ShowOutputView(std::string_view title, const std::vector<std::string>& line
       return;
     }
   }
+}
+
+void ShowLastOutput() {
+  const LastRun& last = LastToolRun();
+  if (!last.ran) {
+    ShowOutputView("No assembler or linker run yet", {});
+  } else {
+    std::string title = "Output of the last assembler or linker run";
+    if (last.truncated) title += " (last 64 KB)";
+    ShowOutputView(title, OutputLines(last.output));
+  }
+  RestoreScreen();
 }
 
 }  // namespace quill

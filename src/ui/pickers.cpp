@@ -9,15 +9,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "asm/instr_db.h"
 #include "commands/file_commands.h"
 #include "core/editor_state.h"
+#include "core/messages.h"
+#include "core/name_list.h"
 #include "core/screen.h"
-#include "external/config.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "ui/menus.h"
-#include "ui/messages.h"
+#include "ui/windows.h"
 
 namespace quill {
 

@@ -4,6 +4,7 @@
 
 #include "asm/adjust.h"
 #include "asm/instr_db.h"
+#include "core/name_list.h"
 #include "platform/files.h"
 #include "support/editor_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "commands/blocks.h"
 #include "core/document.h"
 #include "core/edit_line.h"
+#include "core/name_list.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
 

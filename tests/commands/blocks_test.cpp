@@ -12,9 +12,12 @@
 #include "asm/adjust.h"
 #include "asm/instr_db.h"
 #include "asm/late_key_backend.h"
+#include "commands/prompt.h"
 #include "core/document.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "support/reference_commands.h"
 
 namespace quill::testing {
 namespace {

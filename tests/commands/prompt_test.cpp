@@ -1,6 +1,7 @@
 #include "commands/prompt.h"
 
 #include "core/edit_line.h"
+#include "core/prompt_line.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {

@@ -5,9 +5,9 @@
 
 #include <random>
 
+#include "commands/prompt.h"
 #include "core/edit_line.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
 

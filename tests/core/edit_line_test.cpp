@@ -1,6 +1,6 @@
 #include "core/edit_line.h"
 
-#include "core/main_loop.h"
+#include "core/cursor.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "core/main_loop.h"
+#include "core/cursor.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "asm/instr_db.h"
+#include "core/name_list.h"
 #include "external/config.h"
 #include "external/startup.h"
 #include "support/editor_fixture.h"

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "asm/instr_db.h"
+#include "core/document.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
 

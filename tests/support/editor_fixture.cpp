@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_loop.h"
 #include "core/document.h"
 #include "core/line_index.h"
-#include "core/main_loop.h"
 #include "core/screen.h"
 
 namespace quill::testing {

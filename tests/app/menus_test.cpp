@@ -1,4 +1,3 @@
-#include "ui/menus.h"
 
 #include <unistd.h>
 
@@ -6,8 +5,11 @@
 #include <functional>
 
 #include "asm/instr_db.h"
+#include "core/cursor.h"
+#include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
+#include "ui/windows.h"
 
 namespace quill::testing {
 namespace {

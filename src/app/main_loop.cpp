@@ -1,10 +1,12 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
+#include "app/menus.h"
 #include "asm/adjust.h"
 #include "commands/blocks.h"
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
 #include "commands/search.h"
+#include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
 #include "core/editor_state.h"
@@ -13,14 +15,12 @@
 #include "external/startup.h"
 #include "external/tools.h"
 #include "platform/console.h"
-#include "ui/menus.h"
-#include "ui/messages.h"
+#include "ui/help.h"
+#include "ui/output_view.h"
 
 namespace quill {
 
 namespace {
-
-constexpr int kRed = 4, kWhite = 15;
 
 void CtrlKey(uint8_t code) {
   switch (code) {
@@ -210,86 +210,44 @@ void MainLoop() {
   for (;;) MainLoopStep();
 }
 
-void WaitKey() {
-  do {
-    ShowClock();
-  } while (!Con().IdleWait());
-  ed.LastKey = Con().ReadKey();
-  if (ed.LastKey == 0) ed.LastKey = Con().ReadKey();
-}
-
-std::string TwoDigits(unsigned n) {
-  std::string s = std::to_string(n);
-  return s.size() == 1 ? "0" + s : s;
-}
-
-void ShowPosition() {
-  Console& c = Con();
-  c.SetForeground(kRed);
-  c.MoveCursor(64, 1);
-  c.Write(std::to_string(ed.CurLine) + ":" + std::to_string(ed.CursorCol) + "  ");
-  c.SetForeground(kWhite);
-}
-
-void ShowClock() {
-  Console& c = Con();
-  c.SetForeground(kWhite);
-  auto [hour, minute] = c.timeOfDay();
-  c.MoveCursor(76, 1);
-  c.Write(std::to_string(hour) + ":" + TwoDigits(static_cast<unsigned>(minute)));
-}
-
-void CursorLeft() {
-  if (ed.CursorCol <= ed.MinCol) return;
-  --ed.CursorCol;
-  if (!InCommentOrString(ed.EditBuf.All(), ed.CursorCol)) ed.RoomFlag = true;
-}
-
-void CursorRight() {
-  if (ed.CursorCol < 80 && ed.EditBuf[ed.CursorCol] != 0) ++ed.CursorCol;
-}
-
-void CursorHome() {
-  ed.CursorCol = ed.MinCol;
-  if (ed.EditBuf[ed.CursorCol] != ';') ed.RoomFlag = true;
-}
-
-void CursorEnd() {
-  int last = 0;
-  for (int i = 1; i <= 80; ++i)
-    if (ed.EditBuf[i] >= 32) last = i;
-  ed.CursorCol = static_cast<uint8_t>(last == 80 ? 80 : last + 1);
-}
-
-void LineUp() {
-  if (ed.CurLine <= 1) return;
-  --ed.CurLine;
-  RedrawText(3);
-}
-
-void LineDown() {
-  if (ed.CurLine >= ed.LineCount) return;
-  ++ed.CurLine;
-  RedrawText(2);
-}
-
-void PageDown() {
-  if (ed.CurLine == ed.LineCount) return;
-  for (int i = 0; i < 20; ++i)
-    if (ed.CurLine < ed.LineCount) ++ed.CurLine;
-  RedrawText(1);
-}
-
-void PageUp() {
-  if (ed.CurLine == 1) return;
-  for (int i = 0; i < 20; ++i)
-    if (ed.CurLine > 1) --ed.CurLine;
-  RedrawText(1);
-}
-
-void ChngIOmode() {
-  ed.ReplaceMode = !ed.ReplaceMode;
-  ShowModeLetter();
+void AcceptLine() {
+  switch (ed.PromptMode) {
+    case 0:
+      StoreEditLine();
+      break;
+    case 1:
+      ApplyColumns();
+      break;
+    case 2:
+      LoadFile();
+      break;
+    case 3:
+      SaveFile();
+      break;
+    case 4:
+      ChangeDir();
+      break;
+    case 5:
+      RunAsm();
+      break;
+    case 6:
+      RunLink();
+      break;
+    case 7:
+      FindText();
+      break;
+    case 8:
+      RunExec();
+      break;
+    case 9:
+      RunDebug();
+      break;
+    case 10:
+      GoToLine();
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace quill

@@ -1,4 +1,3 @@
-#include "core/main_loop.h"
 
 #include "support/editor_fixture.h"
 

@@ -1,4 +1,4 @@
-// Errors, questions, progress notes and the help viewer.
+// Errors, questions and progress notes on the status line.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,5 @@ void ShowMessage(std::string_view text);
 // A warning on the status line with the error's sound and key wait, for
 // what has no error code.
 void ShowNote(std::string_view text);
-void ShowHelp();
-// The help file F1 shows when the start-up directory has none (the
-// installed one); empty for none.
-void SetSharedHelpFile(std::string path);
 
 }  // namespace quill

@@ -10,13 +10,13 @@
 #include <string>
 #include <system_error>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "external/init.h"
 #include "external/startup.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "ui/messages.h"
+#include "ui/help.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "ui/messages.h"
+
+#include "core/messages.h"
 
 #include <unistd.h>
 
-#include "core/main_loop.h"
 #include "support/editor_fixture.h"
+#include "ui/help.h"
 
 namespace quill::testing {
 namespace {

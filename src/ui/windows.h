@@ -1,16 +1,11 @@
-// The menu bar, its pull-downs, and the framed windows that the menus, the
-// About window and the pickers are drawn with.
+// Keys read whole and the framed windows that the menus, the About window
+// and the pickers are drawn with.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace quill {
-
-// F10: the bar on row 1 and its pull-downs. Returns once the menu is closed,
-// after repainting the whole screen.
-void MenuBar();
 
 // One key read whole: a character, or the scan code of an extended key.
 // The menus and the pickers tell the two apart, so that a typed "H", "K",
@@ -35,7 +30,5 @@ void DrawWindow(int left, int top, int right, int bottom, int background, int fo
 // left on the rectangle. Pre: right <= 79 (the corner is written through a
 // window one column wider).
 void DrawFrame(int left, int top, int right, int bottom);
-// The About window; returns after one key press, read whole.
-void AboutBox();
 
 }  // namespace quill
