@@ -326,6 +326,46 @@ void TextReader::CopyRest(TextWriter& out, size_t max) {
   CopyLinesImpl(out, INT64_MAX, max, true);
 }
 
+int64_t TextReader::CopyWrittenForm(TextWriter& out, size_t max, int64_t first, int64_t spacing,
+                                    std::vector<std::pair<int32_t, int64_t>>& starts) {
+  Fill();
+  const char* base = buf_ + pos_;
+  const size_t avail = len_ - pos_;
+  const int64_t outBase = out.written();
+  size_t off = 0, taken = 0;  // scanned, and copied: just past a line end
+  size_t col = 0;
+  int64_t lines = 0;
+  // The byte after a block must be buffered: only it tells whether the
+  // block's last line is the text's last, which an importer writes apart.
+  while (avail - off > kBlock) {
+    const BlockMasks m = Classify(base + off);
+    if (m.z || m.lf != (m.cr << 1) || (m.cr >> 63)) break;
+    int last = -1;
+    bool fits = true;
+    for (uint64_t lf = m.lf; lf; lf &= lf - 1) {
+      const int q = __builtin_ctzll(lf);
+      if (col + static_cast<size_t>(q - 2 - last) > max ||
+          (q == 63 && static_cast<uint8_t>(base[off + kBlock]) == kCtrlZ)) {
+        fits = false;
+        break;
+      }
+      col = 0;
+      last = q;
+      ++lines;
+      taken = off + static_cast<size_t>(q) + 1;
+      if ((first + lines - 1) % spacing == 0)
+        starts.emplace_back(static_cast<int32_t>(first + lines),
+                            outBase + static_cast<int64_t>(taken));
+    }
+    col += static_cast<size_t>(63 - last);
+    if (!fits || col > max) break;
+    off += kBlock;
+  }
+  if (taken > 0) out.Write(std::string_view(base, taken));
+  pos_ += taken;
+  return lines;
+}
+
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
   GiveBuffer(buf_);
