@@ -472,6 +472,22 @@ void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
 }
 
 void TextWriter::Write(std::string_view s) {
+  if (s.size() >= kBufSize / 4) {
+    // A large stretch goes from where it stands: one copy fewer.
+    FlushBuf();
+    while (!s.empty() && err_ == 0) {
+      ssize_t n = ::write(fd_, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno);
+      if (n == 0) Fail(ENOSPC);
+      if (n > 0) {
+        written_ += n;
+        s.remove_prefix(static_cast<size_t>(n));
+      }
+    }
+    written_ += static_cast<int64_t>(s.size());  // counted as the buffer counts a failed write
+    return;
+  }
   while (!s.empty()) {
     if (len_ == kBufSize) FlushBuf();
     size_t n = std::min(s.size(), kBufSize - len_);
