@@ -335,8 +335,8 @@ void ConverText(LineNo first, LineNo last) {
     TextReader wf;
     if (TryOpenWorkFile(wf)) {
       for (const auto& [line, offset] : starts) NoteLineStart(wf, line, offset);
-      for (LineNo line = std::max(first, cur - static_cast<LineNo>(recent.size()) + 1);
-           line <= cur; ++line)
+      for (LineNo line = std::max(first, cur - static_cast<LineNo>(recent.size()) + 1); line <= cur;
+           ++line)
         NoteLineStart(wf, line, recent[static_cast<size_t>(line) % recent.size()]);
       NoteLineStart(wf, cur + 1, at);
     }

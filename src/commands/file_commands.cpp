@@ -203,7 +203,8 @@ bool ImportSource(TextReader& source) {
   int64_t written = 0;  // lines written with their line end
   auto wrote = [&] {
     ++written;
-    if (written % spacing == 0) starts.emplace_back(static_cast<LineNo>(written + 1), out.written());
+    if (written % spacing == 0)
+      starts.emplace_back(static_cast<LineNo>(written + 1), out.written());
   };
   out.WriteLine(line);
   wrote();
