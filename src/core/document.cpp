@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "asm/adjust.h"
+#include "core/commit_burst.h"
 #include "core/edit_line.h"
 #include "core/line_index.h"
 #include "core/screen.h"
@@ -123,6 +124,9 @@ void FetchLine(bool cutLong) {
 }
 
 void RewriteDocument(int kind) {
+  // A paste's lines gather while keys wait; any other rewrite writes them
+  // out before it reads WorkFile.
+  if (kind == 2 ? TakeIntoBurst() : (FlushBurst(), false)) return;
   JournalRewrite(kind);
   TextReader wf;
   if (!TryOpenWorkFile(wf)) {
