@@ -186,6 +186,9 @@ void TerminalBackend::Flush(const ScreenCells& cells, bool showCursor) {
   last_ = cells;
   haveLast_ = true;
   lastShowCursor_ = showCursor;
+  // Keys already read and not yet handled, as a paste brings them: what they
+  // change is painted once they are done, not frame by frame.
+  if (!keys_.empty() && !repaintDue_ && !resizeDue_) return;
   SignalBlock block;
   if (!active_) return;
   std::string out;
