@@ -112,16 +112,32 @@ void FlushBurst() {
   };
   TextReader wf;
   if (!TryOpenWorkFile(wf)) return fail();
+  // Asked before the scratch file exists, whose creation the index counts.
+  LineSpan span;
+  const bool exact = SpanOfLine(wf, b.after, span);
   TextWriter out;
   if (!out.Create(ScratchFilePath())) return fail();
-  wf.CopyLines(out, b.after, kLineMax);
+  // As the insert's rewrite does: a known form goes across as it stands,
+  // an import's open last line closed.
+  const bool lastOpen = exact && span.closeLast && span.next == span.end;
+  if (exact) {
+    out.CopyRange(wf.fd(), 0, span.next);
+    if (lastOpen) out.Write("\r\n");
+  } else {
+    wf.CopyLines(out, b.after, kLineMax);
+  }
   std::array<int64_t, 16> recent{};  // where the last new lines start, for the repaint
   for (size_t i = 0; i < b.lines.size(); ++i) {
     recent[i % recent.size()] = out.written();
     out.WriteLine(b.lines[i]);
   }
   const int64_t rest = out.written();
-  wf.CopyRest(out, kLineMax);
+  if (exact) {
+    out.CopyRange(wf.fd(), span.next, span.end - span.next);
+    if (span.closeLast && !lastOpen) out.Write("\r\n");
+  } else {
+    wf.CopyRest(out, kLineMax);
+  }
   wf.Close();
   if (!CommitWorkFile(out)) return fail();
   NoteRewrite(2, b.after, 0, false, true);

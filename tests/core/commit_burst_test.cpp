@@ -6,6 +6,7 @@
 #include <random>
 #include <tuple>
 
+#include "commands/file_commands.h"
 #include "core/document.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
@@ -62,9 +63,18 @@ class CommitBurstTest : public EditorTest {
 
   Outcome Run(const std::string& doc, bool adjust, const std::vector<Key>& script, bool together) {
     SetDocument(doc);
+    if (doc.size() % 3 == 0) {
+      // As a Load leaves it: the last line open, a Ctrl-Z after it.
+      WriteFileBytes(dir + "src.asm", doc);
+      TextReader in;
+      EXPECT_TRUE(in.Open(dir + "src.asm"));
+      ed.Modified = false;
+      ImportSource(in);
+    }
     WriteFileBytes(dir + "block$$$.tmp", "0\r\n");
     ed.AdjustOn = adjust;
-    ed.CurLine = 1 + static_cast<LineNo>(doc.size() % 7) % ed.LineCount;
+    ed.CurLine =
+        doc.size() % 4 == 0 ? ed.LineCount : 1 + static_cast<LineNo>(doc.size() % 7) % ed.LineCount;
     StartUndoJournal(false);
     Con().Reset();
     RedrawText(1);
