@@ -15,8 +15,14 @@ namespace quill::bench {
 class ComposingBackend : public ScriptedBackend {
  public:
   void Flush(const ScreenCells& cells, bool) override {
+    if (HasKeys()) return;  // as the terminal does while keys wait
     bytes += writer.Frame(cells).size();
     ++frames;
+  }
+  // The screens a test keeps per key would grow without bound over a paste.
+  KeyEvent ReadKey() override {
+    seen.clear();
+    return ScriptedBackend::ReadKey();
   }
   TermWriter writer;
   uint64_t bytes = 0, frames = 0;

@@ -6,6 +6,7 @@
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
 #include "commands/search.h"
+#include "core/commit_burst.h"
 #include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
@@ -177,12 +178,21 @@ void PlainKey(uint8_t code) {
 
 void MainLoopStep() {
   DrawEditLine();
+  // WorkFile is never behind while the editor waits.
+  if (BurstPending() && !Con().KeyWaiting()) {
+    FlushBurst();
+    DrawEditLine();
+  }
   do {
     ShowClock();
     ShowPosition();
   } while (!Con().IdleWait());
   const bool ctrl = Con().CtrlHeld();
   ed.LastKey = Con().ReadKey();
+  // Only typing and Enter in editing mode leave a burst pending: every other
+  // command may read WorkFile.
+  const bool enter = !ctrl && ed.LastKey == 13 && ed.PromptMode == 0 && !ed.ReplaceMode;
+  if (!enter && (ctrl || ed.LastKey < 32 || Con().TooSmall())) FlushBurst();
   if (Con().TooSmall()) {
     // The user cannot see the document: nothing may change it unseen. Alt+X
     // still leaves, as always.
@@ -195,6 +205,7 @@ void MainLoopStep() {
     }
     return;
   }
+  AllowBurst(enter);
   if (ctrl) {
     CtrlKey(ed.LastKey);
   } else if (ed.LastKey == 0) {
@@ -203,6 +214,7 @@ void MainLoopStep() {
   } else {
     PlainKey(ed.LastKey);
   }
+  AllowBurst(false);
   EndOfCommand();
 }
 

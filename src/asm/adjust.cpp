@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/cursor.h"
 #include "core/document.h"
 #include "core/edit_line.h"
+#include "core/line_index.h"
 #include "core/messages.h"
 #include "core/name_list.h"
 #include "core/prompt_line.h"
@@ -220,6 +223,21 @@ void ConverText(LineNo first, LineNo last) {
   // No command asks for a range outside the document.
   if (first < 1 || last > ed.LineCount) return;
   ShowMessage("Converting...");
+  // Where the converted lines start in the new WorkFile, for the index: the
+  // repaint and the next commit then need not read it from the top. Known
+  // only when the lines before them go across unchanged.
+  int64_t at = first == 1 ? 0 : -1;
+  if (first > 1) {
+    TextReader wf;
+    if (TryOpenWorkFile(wf)) {
+      SeekLine(wf, first);
+      if (KnownWellFormed(wf)) at = wf.Tell();
+    }
+  }
+  constexpr size_t kMaxStarts = 1024;
+  std::vector<std::pair<LineNo, int64_t>> starts;
+  LineNo spacing = 32;
+  std::array<int64_t, 16> recent{};  // the latest line starts, for the repaint
   DocumentPass pass;
   if (!pass.Begin()) return;
   pass.Copy(first - 1);
@@ -234,14 +252,25 @@ void ConverText(LineNo first, LineNo last) {
     const std::string& text = pass.Read();
     FetchInto(cells, text);
     lastWasKept = text.size() > kConvertMax;
+    std::string_view written;
     if (lastWasKept) {
       BlankNuls(cells);
       lastKept = text;
       ++kept;
-      pass.Write(text);
+      written = text;
     } else {
       FormatCells(cells, &names);
-      pass.Write(Trimmed(cells));
+      written = Trimmed(cells);
+    }
+    pass.Write(written);
+    if (at >= 0) {
+      recent[static_cast<size_t>(cur) % recent.size()] = at;
+      if ((cur - 1) % spacing == 0) starts.emplace_back(cur, at);
+      if (starts.size() > kMaxStarts) {
+        spacing *= 2;
+        std::erase_if(starts, [&](const auto& m) { return (m.first - 1) % spacing != 0; });
+      }
+      at += static_cast<int64_t>(written.size()) + 2;
     }
     if (Con().KeyWaiting()) {
       stopped = true;
@@ -252,6 +281,16 @@ void ConverText(LineNo first, LineNo last) {
   }
   pass.CopyRest();
   if (!pass.Finish()) return;  // the document stays as it was
+  if (at >= 0) {
+    TextReader wf;
+    if (TryOpenWorkFile(wf)) {
+      for (const auto& [line, offset] : starts) NoteLineStart(wf, line, offset);
+      for (LineNo line = std::max(first, cur - static_cast<LineNo>(recent.size()) + 1); line <= cur;
+           ++line)
+        NoteLineStart(wf, line, recent[static_cast<size_t>(line) % recent.size()]);
+      NoteLineStart(wf, cur + 1, at);
+    }
+  }
 
   ed.CommitBuf = cells;
   ed.CommitText = lastWasKept ? std::string_view(lastKept) : Trimmed(cells);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "core/document.h"
 #include "core/edit_line.h"
@@ -191,19 +193,43 @@ bool ImportSource(TextReader& source) {
   readLine();
   // The new form is taken over once the journal has the old one.
   const std::string lineEnd = LineEndBefore(source, source.Tell());
+  // Counted and marked for the line index while copying, so that no second
+  // pass is needed; the marks thin out as the index's do, to stay few.
+  constexpr size_t kMaxStarts = 1024;
+  std::vector<std::pair<LineNo, int64_t>> starts;
+  int64_t spacing = 32;
+  int64_t written = 0;  // lines written with their line end
+  auto wrote = [&] {
+    ++written;
+    if (written % spacing == 0)
+      starts.emplace_back(static_cast<LineNo>(written + 1), out.written());
+  };
+  out.WriteLine(line);
+  wrote();
   int64_t lastStart;
-  do {
-    out.WriteLine(line);
+  for (;;) {
+    // Stretches already in WorkFile's form go across whole; the rest, and
+    // the last line, which is written apart, line by line.
+    written += source.CopyWrittenForm(out, kLineMax, written + 1, spacing, starts);
+    if (starts.size() > kMaxStarts) {
+      spacing *= 2;
+      std::erase_if(starts, [&](const auto& s) { return (s.first - 1) % spacing != 0; });
+    }
     lastStart = source.Tell();
     readLine();
-  } while (!source.Eof());
+    if (source.Eof()) break;
+    out.WriteLine(line);
+    wrote();
+  }
   const int64_t textEnd = source.Tell();
   const bool finalLineEnd = IsLineEnd(ByteAt(source, textEnd - 1));
   const bool ctrlZ = ByteAt(source, textEnd) == kCtrlZ;
   out.Write(line);
   // An empty last line read with its line end is a line of the source; a
   // Ctrl-Z right after the line end before it would end the document there.
-  if (line.empty() && textEnd > lastStart) out.Write("\r\n");
+  const bool closeEmpty = line.empty() && textEnd > lastStart;
+  if (closeEmpty) out.Write("\r\n");
+  const int64_t lineCount = written + (line.empty() && !closeEmpty ? 0 : 1);
   out.Put(kCtrlZ);
   // Stopped at a Ctrl-Z that is not the last byte: text was left unread.
   const bool leftUnread = textEnd + 1 < source.stamp().size;
@@ -217,19 +243,17 @@ bool ImportSource(TextReader& source) {
   ed.SourceCtrlZ = ctrlZ;
   JournalCommit();
 
-  TextReader wf;
-  OpenWorkFile(wf);
   source.Close();
   ClearEditLine();
-  CountLines(wf);
-  wf.Close();
+  ed.LineCount = static_cast<LineNo>(lineCount);
   ed.CurLine = 1;
   ed.CursorCol = 1;
   ed.BlockBegin = 1;
   ed.BlockEnd = 0;
   WriteBlockFile();
   // After the block file, whose creation would make the index doubt WorkFile.
-  NoteImport();
+  std::erase_if(starts, [&](const auto& s) { return s.first > ed.LineCount; });
+  NoteImport(starts);
   RedrawText(1);
   NoteDocumentReplaced(true);
   std::string lost;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/commit_burst.h"
 #include "core/edit_line.h"
 #include "core/line_index.h"
 #include "core/messages.h"
@@ -125,6 +126,9 @@ void FetchLine(bool cutLong) {
 }
 
 void RewriteDocument(int kind) {
+  // A paste's lines gather while keys wait; any other rewrite writes them
+  // out before it reads WorkFile.
+  if (kind == 2 ? TakeIntoBurst() : (FlushBurst(), false)) return;
   JournalRewrite(kind);
   TextReader wf;
   if (!TryOpenWorkFile(wf)) {

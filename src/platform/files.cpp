@@ -216,6 +216,20 @@ void TextReader::ConsumeLine(Take&& take) {
     const char* start = buf_ + pos_;
     const char* end = buf_ + len_;
     const char* p = start;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: most lines end within two or three.
+    const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n'), vz = _mm_set1_epi8(26);
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hit = _mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, vcr), _mm_cmpeq_epi8(v, vlf)), _mm_cmpeq_epi8(v, vz)));
+      if (hit != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(hit));
+        break;
+      }
+      p += 16;
+    }
+#endif
     while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
     take(std::string_view(start, static_cast<size_t>(p - start)));
     pos_ += static_cast<size_t>(p - start);
@@ -326,6 +340,46 @@ void TextReader::CopyRest(TextWriter& out, size_t max) {
   CopyLinesImpl(out, INT64_MAX, max, true);
 }
 
+int64_t TextReader::CopyWrittenForm(TextWriter& out, size_t max, int64_t first, int64_t spacing,
+                                    std::vector<std::pair<int32_t, int64_t>>& starts) {
+  Fill();
+  const char* base = buf_ + pos_;
+  const size_t avail = len_ - pos_;
+  const int64_t outBase = out.written();
+  size_t off = 0, taken = 0;  // scanned, and copied: just past a line end
+  size_t col = 0;
+  int64_t lines = 0;
+  // The byte after a block must be buffered: only it tells whether the
+  // block's last line is the text's last, which an importer writes apart.
+  while (avail - off > kBlock) {
+    const BlockMasks m = Classify(base + off);
+    if (m.z || m.lf != (m.cr << 1) || (m.cr >> 63)) break;
+    int last = -1;
+    bool fits = true;
+    for (uint64_t lf = m.lf; lf; lf &= lf - 1) {
+      const int q = __builtin_ctzll(lf);
+      if (col + static_cast<size_t>(q - 2 - last) > max ||
+          (q == 63 && static_cast<uint8_t>(base[off + kBlock]) == kCtrlZ)) {
+        fits = false;
+        break;
+      }
+      col = 0;
+      last = q;
+      ++lines;
+      taken = off + static_cast<size_t>(q) + 1;
+      if ((first + lines - 1) % spacing == 0)
+        starts.emplace_back(static_cast<int32_t>(first + lines),
+                            outBase + static_cast<int64_t>(taken));
+    }
+    col += static_cast<size_t>(63 - last);
+    if (!fits || col > max) break;
+    off += kBlock;
+  }
+  if (taken > 0) out.Write(std::string_view(base, taken));
+  pos_ += taken;
+  return lines;
+}
+
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
   GiveBuffer(buf_);
@@ -432,6 +486,22 @@ void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
 }
 
 void TextWriter::Write(std::string_view s) {
+  if (s.size() >= kBufSize / 4) {
+    // A large stretch goes from where it stands: one copy fewer.
+    FlushBuf();
+    while (!s.empty() && err_ == 0) {
+      ssize_t n = ::write(fd_, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno);
+      if (n == 0) Fail(ENOSPC);
+      if (n > 0) {
+        written_ += n;
+        s.remove_prefix(static_cast<size_t>(n));
+      }
+    }
+    written_ += static_cast<int64_t>(s.size());  // counted as the buffer counts a failed write
+    return;
+  }
   while (!s.empty()) {
     if (len_ == kBufSize) FlushBuf();
     size_t n = std::min(s.size(), kBufSize - len_);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quill {
@@ -64,6 +65,14 @@ class TextReader {
   void CopyLines(TextWriter& out, int64_t n, size_t max);
   // Copies the remaining lines likewise, until Eof().
   void CopyRest(TextWriter& out, size_t max);
+  // For an importer: copies the whole lines at the front of the buffer that
+  // are already in the written form (CR LF ends, at most max characters, no
+  // Ctrl-Z) and are followed by more text, as one block, and returns how
+  // many. Line first is the next one; of the lines after the copied ones,
+  // those whose number is 1 modulo spacing go into starts with the offset
+  // out gives them. Leaves the reader at a line start.
+  int64_t CopyWrittenForm(TextWriter& out, size_t max, int64_t first, int64_t spacing,
+                          std::vector<std::pair<int32_t, int64_t>>& starts);
   // Consumes the next byte of the current line, or returns -1 at a line
   // end, Ctrl-Z or the physical end (none of which is consumed).
   int GetLineChar();

@@ -186,6 +186,9 @@ void TerminalBackend::Flush(const ScreenCells& cells, bool showCursor) {
   last_ = cells;
   haveLast_ = true;
   lastShowCursor_ = showCursor;
+  // Keys already read and not yet handled, as a paste brings them: what they
+  // change is painted once they are done, not frame by frame.
+  if (!keys_.empty() && !repaintDue_ && !resizeDue_) return;
   SignalBlock block;
   if (!active_) return;
   std::string out;
@@ -263,8 +266,11 @@ bool TerminalBackend::Refresh() {
 bool TerminalBackend::KeyWaiting() {
   if (!keys_.empty()) return true;
   // Long operations ask after every line; a system call each time would cost
-  // more than the line. A key is seen at most a millisecond late.
-  if (NowMs() - lastLookMs_ < 1) return false;
+  // more than the line, and so would a clock reading. A key is seen at most
+  // a millisecond and a few lines late; a repaint a signal asked for, at once.
+  static unsigned asked = 0;
+  const bool signalled = repaintDue_ || resizeDue_;
+  if (!signalled && (++asked % 16 != 0 || NowMs() - lastLookMs_ < 1)) return false;
   return Refresh();
 }
 

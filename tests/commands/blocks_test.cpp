@@ -14,6 +14,7 @@
 #include "asm/late_key_backend.h"
 #include "commands/prompt.h"
 #include "core/document.h"
+#include "core/line_index.h"
 #include "core/name_list.h"
 #include "core/screen.h"
 #include "support/editor_fixture.h"
@@ -230,6 +231,9 @@ struct Outcome {
   int polls;
   bool keyLeft;
   std::vector<std::string> files;
+  // Where the line index puts lines near CurLine and the end, against
+  // reading from the top: a pass that tells it line starts must be right.
+  std::vector<int64_t> indexed, plain;
 };
 
 // The first difference, named; empty when there is none.
@@ -240,6 +244,8 @@ std::string Difference(const Outcome& a, const Outcome& b) {
   };
   cmp("WorkFile", a.work, b.work);
   cmp("block file", a.block, b.block);
+  cmp("line index", a.indexed, a.plain);
+  cmp("line index", b.indexed, b.plain);
   cmp("LineCount", a.lineCount, b.lineCount);
   cmp("CurLine", a.curLine, b.curLine);
   cmp("BlockBegin", a.blockBegin, b.blockBegin);
@@ -442,6 +448,18 @@ class EquivalenceTest : public BlocksTest {
     for (const auto& e : std::filesystem::directory_iterator(dir))
       o.files.push_back(e.path().filename().string());
     std::sort(o.files.begin(), o.files.end());
+    TextReader wf;
+    OpenWorkFile(wf);
+    for (LineNo line : {1, ed.CurLine - 12, ed.CurLine - 11, ed.CurLine, ed.CurLine + 1,
+                        ed.LineCount / 2, ed.LineCount, ed.LineCount + 1}) {
+      if (line < 1) continue;
+      SeekLine(wf, line);
+      o.indexed.push_back(wf.Tell());
+      TextReader top;
+      EXPECT_TRUE(top.Open(ed.WorkFilePath));
+      top.SkipLines(line - 1);
+      o.plain.push_back(top.Tell());
+    }
     return o;
   }
 

@@ -148,6 +148,9 @@ TEST_F(DiskFaultTest, EveryWritePathKeepsTheDocumentAndGoesOn) {
       keys.beeps.clear();
       Break(f);
       c.keys(keys);
+      // An Enter with keys behind it joins a burst, which is written (and
+      // fails) once they are used up; alone it is written at once.
+      if (std::string(c.name) == "commit") RunKeys();
       Type("k");  // dismisses the error
       RunKeys();
       Mend();
