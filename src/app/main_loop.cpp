@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <string>
+
 #include "app/menus.h"
 #include "asm/adjust.h"
 #include "commands/blocks.h"
@@ -177,16 +179,29 @@ void PlainKey(uint8_t code) {
 }  // namespace
 
 void MainLoopStep() {
-  DrawEditLine();
-  // WorkFile is never behind while the editor waits.
-  if (BurstPending() && !Con().KeyWaiting()) {
-    FlushBurst();
+  if (BurstPending() && Con().KeyWaiting()) {
+    // Nothing of a burst shows before it ends, and the step that ends it
+    // paints the edit line and the status fields whole: only the console
+    // state that painting would leave for the key is set.
+    Console& c = Con();
+    c.SetWindow(1, 1, 80, 25);
+    c.SetBackground(0);   // black, as the edit line leaves it
+    c.SetForeground(15);  // white, as the position field leaves it
+    const size_t status =
+        std::to_string(ed.CurLine).size() + std::to_string(ed.CursorCol).size() + 3;
+    c.MoveCursor(64 + static_cast<int>(status), 1);
+  } else {
     DrawEditLine();
+    // WorkFile is never behind while the editor waits.
+    if (BurstPending() && !Con().KeyWaiting()) {
+      FlushBurst();
+      DrawEditLine();
+    }
+    do {
+      ShowClock();
+      ShowPosition();
+    } while (!Con().IdleWait());
   }
-  do {
-    ShowClock();
-    ShowPosition();
-  } while (!Con().IdleWait());
   const bool ctrl = Con().CtrlHeld();
   ed.LastKey = Con().ReadKey();
   // Only typing and Enter in editing mode leave a burst pending: every other

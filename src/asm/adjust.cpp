@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -24,7 +27,7 @@ namespace {
 
 // Database names, for a pass that formats many lines: one lookup per line
 // instead of a walk of the whole list.
-using NameSet = std::unordered_set<std::string>;
+using NameSet = LineFormatter::NameSet;
 
 uint8_t FoldAZ(uint8_t c) {
   return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c;
@@ -192,16 +195,187 @@ void AdjustLine() {
   ClearEditLine();
 }
 
-namespace {
-
 // Names for a pass over many lines, looked up per line; the same answers
 // as IsInstruction gives for a single word.
-NameSet Names() {
-  NameSet names;
+LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
+  if (!adjust_) return;
   for (const NameNode* e = ed.InstrList; e; e = e->Next)
-    if (!e->Name.empty()) names.insert(e->Name);
-  return names;
+    if (!e->Name.empty()) {
+      names_.insert(e->Name);
+      longest_ = std::max(longest_, e->Name.size());
+    }
 }
+
+bool LineFormatter::IsName(const uint8_t* w, size_t n) const {
+  if (n > longest_) return false;
+  std::array<char, 80> folded;
+  for (size_t i = 0; i < n; ++i) {
+    if (IsQuote(w[i])) return false;  // a string, not a name
+    folded[i] = static_cast<char>(FoldAZ(w[i]));
+  }
+  return names_.count(std::string_view(folded.data(), n)) != 0;
+}
+
+std::string_view LineFormatter::Slow(std::string_view text) {
+  FetchInto(cells_, text);
+  FormatCells(cells_, adjust_ ? &names_ : nullptr);
+  return Trimmed(cells_);
+}
+
+const LineBuf& LineFormatter::Cells(std::string_view text) {
+  Slow(text);
+  return cells_;
+}
+
+namespace {
+
+using Bits = unsigned __int128;
+
+int LowestBit(Bits m) {
+  const auto lo = static_cast<uint64_t>(m);
+  return lo ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(static_cast<uint64_t>(m >> 64));
+}
+
+int HighestBit(Bits m) {
+  const auto hi = static_cast<uint64_t>(m >> 64);
+  return hi ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(static_cast<uint64_t>(m));
+}
+
+Bits Below(int n) {
+  return n >= 128 ? ~Bits{0} : (Bits{1} << n) - 1;
+}
+
+// One bit per byte of the 80 in b: control bytes, blanks, quotes and
+// semicolons.
+struct ByteClasses {
+  Bits control = 0, blank = 0, quote = 0, semi = 0;
+};
+
+ByteClasses Classify(const uint8_t* b) {
+  ByteClasses k;
+#if defined(__SSE2__)
+  const __m128i c31 = _mm_set1_epi8(31), sp = _mm_set1_epi8(' '), sc = _mm_set1_epi8(';');
+  const __m128i q1 = _mm_set1_epi8('\''), q2 = _mm_set1_epi8('"'), q3 = _mm_set1_epi8('`');
+  for (int at = 0; at < 80; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    auto bits = [&](__m128i eq) {
+      return Bits{static_cast<uint16_t>(_mm_movemask_epi8(eq))} << at;
+    };
+    k.control |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, c31), v));
+    k.blank |= bits(_mm_cmpeq_epi8(v, sp));
+    k.semi |= bits(_mm_cmpeq_epi8(v, sc));
+    k.quote |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q1), _mm_cmpeq_epi8(v, q2)),
+                                 _mm_cmpeq_epi8(v, q3)));
+  }
+#else
+  for (int i = 0; i < 80; ++i) {
+    const Bits bit = Bits{1} << i;
+    if (b[i] < 32) k.control |= bit;
+    if (b[i] == ' ') k.blank |= bit;
+    if (b[i] == ';') k.semi |= bit;
+    if (IsQuote(b[i])) k.quote |= bit;
+  }
+#endif
+  return k;
+}
+
+}  // namespace
+
+// The same layout as LayOut, straight from the text, for lines without
+// control bytes: then no cell needs cleaning, the text's own bytes are the
+// cells and the last placed field ends the trimmed line. Without quotes no
+// string can hide a blank or a semicolon, so the fields fall out of the
+// byte classes.
+std::string_view LineFormatter::Format(std::string_view text) {
+  const size_t size = text.size();
+  if (size > 80) return Slow(text);
+  alignas(16) std::array<uint8_t, 80> padded;
+  std::memset(padded.data(), ' ', 80);  // a fixed size: a few stores, no loop
+  std::memcpy(padded.data(), text.data(), size);
+  const ByteClasses k = Classify(padded.data());
+  if (k.control) return Slow(text);
+  const Bits filled = ~k.blank & Below(80);
+  if (!filled) return {text.data(), 0};
+  const int n = HighestBit(filled) + 1;
+  const std::string_view asTyped(text.data(), static_cast<size_t>(n));
+  if (!adjust_) return asTyped;
+  const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+  Span label, instr, operand, comment, word;
+  if (!(k.quote & Below(n))) {
+    int limit = n;
+    if (k.semi) {
+      limit = LowestBit(k.semi);
+      comment = {limit + 1, n};
+    }
+    Bits words = filled & Below(limit);
+    auto next = [&words]() {
+      Span w;
+      if (!words) return w;
+      const int from = LowestBit(words);
+      const int to = from + LowestBit(~(words >> from));
+      words &= ~Below(to);
+      return Span{from + 1, to};
+    };
+    if (words & 1) label = next();
+    instr = next();
+    if (words) operand = {LowestBit(words) + 1, HighestBit(words) + 1};
+  } else {
+    auto endWord = [&](int to) {
+      if (word.from == 0) return;
+      word.to = to;
+      if (word.from == 1) {
+        label = word;
+      } else if (instr.empty()) {
+        instr = word;
+      } else {
+        if (operand.empty()) operand.from = word.from;
+        operand.to = word.to;
+      }
+      word = {};
+    };
+    StringScan str;
+    bool commented = false;
+    for (int i = 1; i <= n; ++i) {
+      const uint8_t c = t[i - 1];
+      const bool inString = str.Step(c);
+      if (!inString && c == ';') {
+        endWord(i - 1);
+        comment = {i, n};
+        commented = true;
+        break;
+      }
+      if (!inString && c == ' ') {
+        endWord(i - 1);
+      } else if (word.from == 0) {
+        word.from = i;
+      }
+    }
+    if (!commented) endWord(n);
+  }
+  if (instr.empty()) return asTyped;
+  char* const out = out_.data();
+  std::memset(out + 1, ' ', 80);
+  int end = 0;
+  auto place = [&](Span s, int at) {
+    std::memcpy(out + at, t + s.from - 1, static_cast<size_t>(s.size()));
+    end = at + s.size() - 1;
+  };
+  if (!label.empty()) place(label, 1);
+  const int instrAt = std::max<int>(ed.LabelEnd + 1, end + 2);
+  place(instr, instrAt);
+  if (IsName(t + instr.from - 1, static_cast<size_t>(instr.size())))
+    for (int k = instrAt; k <= end; ++k)
+      out[k] = static_cast<char>(UpperAZ(static_cast<uint8_t>(out[k])));
+  if (!operand.empty()) place(operand, std::max<int>(ed.InstrEnd + 1, end + 2));
+  if (!comment.empty()) {
+    const int commentAt = std::max<int>(ed.OperandEnd + 1, comment.from);
+    place(comment, std::max(commentAt, end + 2));
+  }
+  if (end > 80) return asTyped;
+  return {out + 1, static_cast<size_t>(end)};
+}
+
+namespace {
 
 // Only 80 characters reach the edit line, so a longer line would lose its
 // end to the formatter.
@@ -241,26 +415,21 @@ void ConverText(LineNo first, LineNo last) {
   DocumentPass pass;
   if (!pass.Begin()) return;
   pass.Copy(first - 1);
-  const NameSet names = ed.AdjustOn ? Names() : NameSet();
-  LineBuf cells;
-  std::string lastKept;  // the last line, when it was too long to format
+  LineFormatter formatter;
+  const std::string* text = nullptr;  // the last line read
   bool lastWasKept = false;
   int64_t kept = 0;
   LineNo cur = first;
   bool stopped = false;
   for (;;) {
-    const std::string& text = pass.Read();
-    FetchInto(cells, text);
-    lastWasKept = text.size() > kConvertMax;
+    text = &pass.Read();
+    lastWasKept = text->size() > kConvertMax;
     std::string_view written;
     if (lastWasKept) {
-      BlankNuls(cells);
-      lastKept = text;
       ++kept;
-      written = text;
+      written = *text;
     } else {
-      FormatCells(cells, &names);
-      written = Trimmed(cells);
+      written = formatter.Format(*text);
     }
     pass.Write(written);
     if (at >= 0) {
@@ -278,6 +447,16 @@ void ConverText(LineNo first, LineNo last) {
     }
     if (cur == last) break;
     ++cur;
+  }
+  // The last line's cells, for CommitBuf, before the rest of the copy.
+  LineBuf cells;
+  std::string lastKept;
+  if (lastWasKept) {
+    FetchInto(cells, *text);
+    BlankNuls(cells);
+    lastKept = *text;
+  } else {
+    cells = formatter.Cells(*text);
   }
   pass.CopyRest();
   if (!pass.Finish()) return;  // the document stays as it was

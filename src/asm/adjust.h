@@ -1,6 +1,12 @@
 // The column layout: the Adjust formatter, ConverText and the column prompt.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
 #include "core/editor_state.h"
 
 namespace quill {
@@ -14,6 +20,34 @@ void AdjustLine();
 // comment. Touches nothing else, so a conversion pass can run it on every
 // line without painting.
 void AdjustCells(LineBuf& line);
+// AdjustCells for a pass over many lines of at most 80 characters: the
+// line as AdjustCells leaves it, blanks at the end dropped. Takes the
+// database names and the Adjust setting as they are when it is made.
+class LineFormatter {
+ public:
+  LineFormatter();
+  // Valid until the next call.
+  std::string_view Format(std::string_view text);
+  // The cells of the last line formatted, as AdjustCells leaves them.
+  const LineBuf& Cells(std::string_view text);
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using NameSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
+
+ private:
+  std::string_view Slow(std::string_view text);
+  bool IsName(const uint8_t* w, size_t n) const;
+
+  NameSet names_;
+  size_t longest_ = 0;
+  bool adjust_;
+  LineBuf cells_;
+  std::array<char, 256> out_;
+};
+
 // Reformats lines first..last in one pass over WorkFile; a waiting key stops
 // it after the current line and is left for the main loop. Lines longer than
 // the edit line are left whole, and a note on the status line counts them.

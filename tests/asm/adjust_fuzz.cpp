@@ -1,8 +1,11 @@
 // The formatter on any 80 cells, with Adjust on or off and any column
-// layout the column prompt accepts. Byte 0 picks the option, bytes 1-3 the
-// widths, the rest fills the edit line.
+// layout the column prompt accepts, and the pass formatter on the same
+// line. Byte 0 picks the option, bytes 1-3 the widths, the rest fills the
+// edit line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "asm/adjust.h"
 #include "core/document.h"
@@ -29,10 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The cells on either side of columns 1..80 must come through untouched.
   ed.EditBuf.cell[0] = 0xA5;
   ed.EditBuf.cell[81] = 0x5A;
+  // The same bytes as a document line, for the formatter of whole passes.
+  const std::string line(reinterpret_cast<const char*>(data + 4), std::min<size_t>(size - 4, 80));
+  LineFormatter pass;
+  const std::string passed(pass.Format(line));
   AdjustLine();
   if (ed.CommitBuf.cell[0] != 0xA5 || ed.CommitBuf.cell[81] != 0x5A)
     Fail("a cell outside columns 1..80 written");
   TrimCommit();
   if (ed.CommitText.size() > 80) Fail("a committed line longer than 80");
+  if (passed != ed.CommitText) Fail("the pass formatter and the edit line differ");
   return 0;
 }

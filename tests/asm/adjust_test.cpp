@@ -1,6 +1,8 @@
 #include "asm/adjust.h"
 
 #include <map>
+#include <random>
+#include <vector>
 
 #include "asm/instr_db.h"
 #include "asm/late_key_backend.h"
@@ -323,6 +325,65 @@ TEST_F(AdjustTest, CtrlUConvertsTheBlockAndTakesItIntoTheBlockFile) {
   EXPECT_EQ(WorkFileBytes(), "   nop\r\n" + nop + "\r\n   nop\r\n");
   EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"), "1\r\n" + nop + "\r\n");
   EXPECT_EQ(ed.CurLine, 3);
+}
+
+// The pass formatter's shortcut against the edit line's formatter, over
+// random lines built from the bytes that steer the layout.
+TEST_F(AdjustTest, PassFormatterGivesWhatTheEditLineGives) {
+  const std::vector<std::string> pieces = {"mov",
+                                           "MoV",
+                                           "nop",
+                                           "db",
+                                           "cvtsi2sd",
+                                           "movx",
+                                           "x",
+                                           "lbl:",
+                                           " ",
+                                           " ",
+                                           "   ",
+                                           ";",
+                                           "'",
+                                           "\"",
+                                           "`",
+                                           "\\",
+                                           ",",
+                                           "eax",
+                                           "\t",
+                                           std::string(1, '\0'),
+                                           "\x01",
+                                           "\x7f",
+                                           "\xb0",
+                                           Repeat('a', 17),
+                                           Repeat(' ', 12)};
+  std::mt19937 rng(1224);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 20000; ++round) {
+    ed.AdjustOn = pick(8) != 0;
+    const int label = 5 + static_cast<int>(pick(20)), instr = 4 + static_cast<int>(pick(15));
+    const int operand = 6 + static_cast<int>(pick(static_cast<size_t>(80 - label - instr - 6)));
+    ed.LabelEnd = static_cast<uint8_t>(label);
+    ed.InstrEnd = static_cast<uint8_t>(label + instr);
+    ed.OperandEnd = static_cast<uint8_t>(label + instr + operand);
+    // Most lines without control bytes or without quotes, which take
+    // shortcuts of their own.
+    const bool controls = pick(4) == 0, quotes = pick(2) == 0;
+    std::string typed;
+    const size_t want = pick(84);
+    while (typed.size() < want) {
+      const std::string& p = pieces[pick(pieces.size())];
+      const uint8_t c = static_cast<uint8_t>(p[0]);
+      if ((!controls && c < 32) || (!quotes && IsQuote(c))) continue;
+      typed += p;
+    }
+    if (typed.size() > 80) typed.resize(80);
+
+    LineFormatter formatter;
+    const std::string fast(formatter.Format(typed));
+    const std::string expected = Adjusted(typed);
+    ASSERT_EQ(fast, expected) << "typed: " << typed << " round " << round;
+    const LineBuf& cells = formatter.Cells(typed);
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(cells[c], ed.CommitBuf[c]) << typed << " col " << c;
+  }
 }
 
 }  // namespace
