@@ -82,14 +82,7 @@ bool TakeIntoBurst() {
   b.lines.emplace_back(commit);
   b.before.push_back(Now());
   // The counters move as the insert's rewrite moves them.
-  ++ed.LineCount;
-  if (ed.BlockBegin <= ed.CurLine && ed.CurLine <= ed.BlockEnd) {
-    ++ed.BlockEnd;
-  } else if (ed.CurLine < ed.BlockBegin) {
-    ++ed.BlockBegin;
-    ++ed.BlockEnd;
-  }
-  if (ed.CurLine < ed.LineCount) ++ed.CurLine;
+  MoveCounters(2);
   b.after_.push_back(Now());
   if (b.lines.size() >= kMaxLines || std::chrono::steady_clock::now() - b.started >= kMaxAge ||
       !Con().KeyWaiting())

@@ -185,6 +185,11 @@ void RewriteDocument(int kind) {
   NoteRewrite(kind, ed.CurLine, byteDelta, exact, cleanCommit);
   JournalCommit();
 
+  MoveCounters(kind);
+  RedrawText(1);
+}
+
+void MoveCounters(int kind) {
   if (kind == 1) {
     --ed.LineCount;
     if (ed.BlockBegin <= ed.CurLine && ed.CurLine <= ed.BlockEnd) {
@@ -204,7 +209,6 @@ void RewriteDocument(int kind) {
     }
     if (ed.CurLine < ed.LineCount) ++ed.CurLine;
   }
-  RedrawText(1);
 }
 
 void DeleteLine() {

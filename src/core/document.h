@@ -20,6 +20,9 @@ void CountLines(TextReader& wf);
 void FetchLine(bool cutLong = false);
 // 1 deletes line CurLine, 2 inserts CommitText after it, 3 replaces it.
 void RewriteDocument(int kind);
+// LineCount, CurLine and the block marks as a rewrite of that kind at line
+// CurLine leaves them (kind 3 moves nothing).
+void MoveCounters(int kind);
 // Ctrl+Y: deletes line CurLine unless it is the only line.
 void DeleteLine();
 // CommitText := CommitBuf without its trailing blanks.
