@@ -13,12 +13,6 @@ class BuildLoopE2E : public ::testing::Test {
   void SetUp() override { ws = MakeSampleWorkspace(); }
   void TearDown() override { RemoveTree(ws); }
 
-  static void TypeLines(TmuxSession& t, const std::vector<std::string>& lines) {
-    for (const auto& l : lines) {
-      t.Text(l);
-      t.Keys({"Enter"});
-    }
-  }
   // Alt+T, Enter, and the key for "Press any key..."; true once the editor
   // is back. What the terminal showed before the key goes to *shown.
   static bool Assemble(TmuxSession& t, std::string* shown = nullptr) {
@@ -43,7 +37,7 @@ class BuildLoopE2E : public ::testing::Test {
 TEST_F(BuildLoopE2E, ErrorsGoToLinesAndMendedTheyAreGone) {
   TmuxSession t(ws, QUILL_BINARY);
   ASSERT_TRUE(t.WaitForText("NONAME##.ASM")) << t.Capture();
-  TypeLines(t, {" global _start", "_start: jmp nxt", " mov eax,60", " mov edi,nosuch", " syscall"});
+  t.TypeLines({" global _start", "_start: jmp nxt", " mov eax,60", " mov edi,nosuch", " syscall"});
   ASSERT_TRUE(t.WaitForText("SYSCALL")) << t.Capture();
 
   std::string shown;
@@ -72,7 +66,7 @@ TEST_F(BuildLoopE2E, ErrorsGoToLinesAndMendedTheyAreGone) {
   })) << t.Capture();
 
   // Mended: both symbols defined after the current line.
-  TypeLines(t, {"nxt:", "nosuch equ 0"});
+  t.TypeLines({"nxt:", "nosuch equ 0"});
   ASSERT_TRUE(t.WaitForText("EQU")) << t.Capture();
   const std::string before = Row(t, 13);
   ASSERT_TRUE(Assemble(t)) << t.Capture();
@@ -86,7 +80,7 @@ TEST_F(BuildLoopE2E, ErrorsGoToLinesAndMendedTheyAreGone) {
 TEST_F(BuildLoopE2E, GoToLineWithGoodAndBadInput) {
   TmuxSession t(ws, QUILL_BINARY);
   ASSERT_TRUE(t.WaitForText("NONAME##.ASM")) << t.Capture();
-  TypeLines(t, {"one", "two", "three", "four"});
+  t.TypeLines({"one", "two", "three", "four"});
   ASSERT_TRUE(t.WaitForText("four")) << t.Capture();
 
   t.Keys({"M-g"});

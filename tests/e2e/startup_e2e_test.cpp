@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // Gone, or a zombie that its parent (tmux) has not reaped yet.
 bool Ended(pid_t pid) {
   std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");

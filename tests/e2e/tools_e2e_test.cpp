@@ -17,13 +17,6 @@ class ToolsE2E : public ::testing::Test {
   void SetUp() override { ws = MakeSampleWorkspace(); }
   void TearDown() override { RemoveTree(ws); }
 
-  // Types each line and commits it.
-  static void TypeLines(TmuxSession& t, const std::vector<std::string>& lines) {
-    for (const auto& l : lines) {
-      t.Text(l);
-      t.Keys({"Enter"});
-    }
-  }
   // A tool's hot key and Enter; true once "Press any key..." is up.
   static bool Run(TmuxSession& t, const std::string& hotKey) {
     t.Keys({hotKey, "Enter"});
@@ -44,8 +37,8 @@ class ToolsE2E : public ::testing::Test {
 TEST_F(ToolsE2E, HelloWorldIsAssembledLinkedAndRun) {
   TmuxSession t(ws, QUILL_BINARY);
   ASSERT_TRUE(t.WaitForText("NONAME##.ASM")) << t.Capture();
-  TypeLines(t, {" global _start", "_start: mov eax,1", " mov edi,1", " mov esi,msg", " mov edx,6",
-                " syscall", " mov eax,60", " xor edi,edi", " syscall", "msg: db 'Hello',10"});
+  t.TypeLines({" global _start", "_start: mov eax,1", " mov edi,1", " mov esi,msg", " mov edx,6",
+               " syscall", " mov eax,60", " xor edi,edi", " syscall", "msg: db 'Hello',10"});
   ASSERT_TRUE(t.WaitForText("'Hello',10")) << t.Capture();
 
   ASSERT_TRUE(Run(t, "M-t")) << t.Capture();

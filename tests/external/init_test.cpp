@@ -17,18 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramEnded {
-  int code;
-};
-void ThrowEnded(int code) {
-  throw ProgramEnded{code};
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 void MakeTool(const std::string& path, mode_t mode = 0755) {
   WriteFileBytes(path, "#!/bin/sh\n");
   chmod(path.c_str(), mode);

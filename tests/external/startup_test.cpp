@@ -20,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramEnded {
-  int code;
-};
-
-void ThrowEnded(int code) {
-  throw ProgramEnded{code};
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // Start-up in an empty temporary directory made current, the console lines
 // caught in `out`, and the program's end caught as ProgramEnded.
 class StartupTest : public EditorTest {

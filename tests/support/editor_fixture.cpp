@@ -1,5 +1,7 @@
 #include "support/editor_fixture.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,15 @@ std::string DiffScreens(const ScreenCells& a, const ScreenCells& b) {
         << int(a[i].attr) << " vs '" << b[i].ch << "'/" << int(b[i].attr) << std::dec << "\n";
   }
   return out.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void ThrowEnded(int code) {
+  throw ProgramEnded{code};
 }
 
 void RemoveTree(const std::string& dir) {

@@ -20,6 +20,15 @@ std::string MakeTempDir();
 // The cells where two screens differ, for failure messages; empty when equal.
 std::string DiffScreens(const ScreenCells& a, const ScreenCells& b);
 void RemoveTree(const std::string& dir);
+// Whether anything stands under the name, a dangling link included.
+bool Exists(const std::string& path);
+
+// What SetProgramExit's stand-in throws, so a test sees the exit code
+// without the test program ending.
+struct ProgramEnded {
+  int code;
+};
+[[noreturn]] void ThrowEnded(int code);
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -74,6 +74,13 @@ void TmuxSession::Text(const std::string& text) {
   Tmux("send-keys -t 0 -l " + ShellQuote(text));
 }
 
+void TmuxSession::TypeLines(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) {
+    Text(l);
+    Keys({"Enter"});
+  }
+}
+
 void TmuxSession::Resize(int cols, int rows) {
   Tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -30,6 +30,8 @@ class TmuxSession {
   // tmux key names, e.g. "F10", "Down", "M-x", "C-b", "Enter".
   void Keys(const std::vector<std::string>& keys);
   void Text(const std::string& text);  // literal text
+  // Types each line and commits it with Enter.
+  void TypeLines(const std::vector<std::string>& lines);
   void Resize(int cols, int rows);
   // The pane's rows; with escapes, SGR sequences included (capture-pane -e).
   std::string Capture(bool escapes = false);
