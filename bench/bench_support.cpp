@@ -84,16 +84,7 @@ double PlainReadSeconds(const std::string& path) {
 }
 
 double PlainCopySeconds(const std::string& path, const std::string& copyPath) {
-  std::vector<char> buf(1 << 16);
-  return Seconds([&] {
-    int in = ::open(path.c_str(), O_RDONLY);
-    int out = ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ssize_t n;
-    while ((n = ::read(in, buf.data(), buf.size())) > 0)
-      if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
-    ::close(in);
-    ::close(out);
-  });
+  return Seconds([&] { ReadWriteCopySeconds(path, copyPath); });
 }
 
 }  // namespace quill::bench
@@ -152,25 +143,35 @@ std::string AsmSourceText(int64_t lines) {
   return out;
 }
 
-double CopyOnceSeconds(const std::string& from, const std::string& to) {
+double ReadWriteCopySeconds(const std::string& from, const std::string& to) {
   static std::vector<char> buf(1 << 16);
-  auto time = [&](bool kernel) {
-    auto t0 = std::chrono::steady_clock::now();
-    const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (kernel) {
-      while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
-      }
-    } else {
-      ssize_t n;
-      while ((n = ::read(in, buf.data(), buf.size())) > 0)
-        if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
-    }
-    ::close(in);
-    ::close(out);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  return std::min(time(true), time(false));
+  auto t0 = std::chrono::steady_clock::now();
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
+  ::close(in);
+  ::close(out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double CopyOnceSeconds(const std::string& from, const std::string& to) {
+  auto t0 = std::chrono::steady_clock::now();
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
+  }
+  ::close(in);
+  ::close(out);
+  const double kernel =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return std::min(kernel, ReadWriteCopySeconds(from, to));
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 double ReadOnceSeconds(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/term_writer.h"
@@ -50,5 +51,8 @@ std::string AsmSourceText(int64_t lines);
 // reads and writes and an in-kernel copy. And one plain read of it.
 double CopyOnceSeconds(const std::string& from, const std::string& to);
 double ReadOnceSeconds(const std::string& path);
+// One copy through 64 KB reads and writes, timed.
+double ReadWriteCopySeconds(const std::string& from, const std::string& to);
+double Median(std::vector<double> v);
 
 }  // namespace quill::bench

@@ -57,25 +57,6 @@ void Restore(const std::string& pristine, LineNo lines, const Setting& s) {
   WriteBlockFile();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// One plain read-plus-write copy of a file, through 64 KB reads.
-double CopySeconds(const std::string& from, const std::string& to) {
-  std::vector<char> buf(1 << 16);
-  auto t0 = std::chrono::steady_clock::now();
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ssize_t n;
-  while ((n = ::read(in, buf.data(), buf.size())) > 0)
-    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
-  ::close(in);
-  ::close(out);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void RunCommand(benchmark::State& state, Command cmd, const std::function<void()>& op) {
   const auto lines = static_cast<LineNo>(state.range(0));
   const std::string dir = MakeBenchDir();
@@ -88,7 +69,7 @@ void RunCommand(benchmark::State& state, Command cmd, const std::function<void()
   std::vector<double> ops, copies;
   for (auto _ : state) {
     Restore(pristine, lines, s);
-    copies.push_back(CopySeconds(ed.WorkFilePath, dir + "copy.tmp"));
+    copies.push_back(ReadWriteCopySeconds(ed.WorkFilePath, dir + "copy.tmp"));
     auto t0 = std::chrono::steady_clock::now();
     op();
     Con().Flush();
