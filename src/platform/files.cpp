@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,11 +78,15 @@ namespace {
 uint64_t writeGeneration = 0;
 
 // Buffers are handed round rather than allocated per file: a large
-// allocation costs a map, page faults and an unmap every time.
+// allocation costs a map, page faults and an unmap every time. They start on
+// a page: the kernel copies into or out of a buffer that is not aligned to a
+// cache line several times slower, and a plain large allocation starts just
+// past its header.
+constexpr std::align_val_t kBufAlign{4096};
 struct BufferPool {
   std::vector<char*> free;
   ~BufferPool() {
-    for (char* b : free) delete[] b;
+    for (char* b : free) operator delete[](b, kBufAlign);
   }
 };
 
@@ -92,7 +97,7 @@ std::vector<char*>& FreeBuffers() {
 
 char* TakeBuffer() {
   auto& free = FreeBuffers();
-  if (free.empty()) return new char[kBufSize];
+  if (free.empty()) return static_cast<char*>(operator new[](kBufSize, kBufAlign));
   char* b = free.back();
   free.pop_back();
   return b;
@@ -104,7 +109,7 @@ void GiveBuffer(char* b) {
   if (free.size() < 4) {
     free.push_back(b);
   } else {
-    delete[] b;
+    operator delete[](b, kBufAlign);
   }
 }
 
