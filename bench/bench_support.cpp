@@ -157,6 +157,10 @@ double ReadWriteCopySeconds(const std::string& from, const std::string& to) {
 }
 
 double CopyOnceSeconds(const std::string& from, const std::string& to) {
+  // Always over an existing copy, as the editor always replaces WorkFile:
+  // freeing the old blocks is part of both, and a first copy into nothing
+  // would make the baseline of a one-iteration run look half as dear.
+  if (::access(to.c_str(), F_OK) != 0) ReadWriteCopySeconds(from, to);
   auto t0 = std::chrono::steady_clock::now();
   const int in = ::open(from.c_str(), O_RDONLY);
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
