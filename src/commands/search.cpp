@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "commands/file_commands.h"
@@ -28,67 +28,71 @@ bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-inline int PopCount16(unsigned x) {
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0F0Fu;
-  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+// Whether p + at, inside [p, p + n) of whole lines, holds the whole needle
+// (its first and last characters already agree) within the first kLineMax
+// characters of its line.
+bool MatchesAt(const char* p, size_t at, std::string_view needle) {
+  const size_t m = needle.size();
+  if (m > 1 && std::memcmp(p + at + 1, needle.data() + 1, m - 1) != 0) return false;
+  const size_t stop = at > kLineMax ? at - kLineMax : 0;
+  size_t ls = at;
+  while (ls > stop && !IsLineEnd(p[ls - 1])) --ls;
+  return (ls == 0 || IsLineEnd(p[ls - 1])) && at - ls + m <= kLineMax;
 }
+
+// The byte-at-a-time search from i on; see FindInLines.
+size_t FindFrom(const char* p, size_t n, size_t i, std::string_view needle, int64_t& ends) {
+  for (; i < n; ++i) {
+    if (p[i] == needle[0] && i + needle.size() <= n && p[i + needle.size() - 1] == needle.back() &&
+        MatchesAt(p, i, needle))
+      return i;
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++ends;
+  }
+  return std::string_view::npos;
+}
+
+#if defined(__x86_64__)
+// Thirty-two places at a time: the line ends are counted and the needle's
+// first and last characters compared; the rest of it only where both agree.
+__attribute__((target("avx2,popcnt"))) size_t FindInLinesAvx2(const char* p, size_t n,
+                                                              std::string_view needle,
+                                                              int64_t& ends) {
+  const size_t m = needle.size();
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i first = _mm256_set1_epi8(needle[0]), last = _mm256_set1_epi8(needle[m - 1]);
+  size_t i = 0;
+  for (; i + 32 + m <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + m - 1));
+    // A CR ends a line unless a LF follows, which then ends it.
+    const auto end = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(a, cr)),
+                        _mm256_cmpeq_epi8(a, lf))));
+    auto cand = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(c, last))));
+    for (; cand; cand &= cand - 1) {
+      const int bit = __builtin_ctz(cand);
+      if (!MatchesAt(p, i + static_cast<size_t>(bit), needle)) continue;
+      ends += __builtin_popcount(end & ((1u << bit) - 1));
+      return i + static_cast<size_t>(bit);
+    }
+    ends += __builtin_popcount(end);
+  }
+  return FindFrom(p, n, i, needle, ends);
+}
+#endif
 
 // Where needle first stands in [p, p + n), which holds whole lines, within
 // the first kLineMax characters of its line; npos when nowhere. ends gets
 // the line ends before that place (CR LF counts once), or in all of it.
-// One pass: sixteen places at a time, the line ends are counted and the
-// needle's first and last characters compared; the rest of it only where
-// both agree.
 size_t FindInLines(const char* p, size_t n, std::string_view needle, int64_t& ends) {
-  const size_t m = needle.size();
   ends = 0;
-  // Whether the place holds the whole needle and its line start is near.
-  auto matches = [&](size_t at) {
-    if (m > 1 && std::memcmp(p + at + 1, needle.data() + 1, m - 1) != 0) return false;
-    const size_t stop = at > kLineMax ? at - kLineMax : 0;
-    size_t ls = at;
-    while (ls > stop && !IsLineEnd(p[ls - 1])) --ls;
-    return (ls == 0 || IsLineEnd(p[ls - 1])) && at - ls + m <= kLineMax;
-  };
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
-  while (i + 16 + m <= n) {
-    // Byte counters subtract the compare results (-1 each); they are summed
-    // before they can wrap.
-    __m128i acc = zero;
-    int k = 0;
-    for (; k < 255 && i + 16 + m <= n; ++k, i += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-      // A CR ends a line unless a LF follows, which then ends it.
-      const __m128i end = _mm_or_si128(
-          _mm_andnot_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(a, cr)), _mm_cmpeq_epi8(a, lf));
-      auto cand = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(c, last))));
-      for (; cand; cand &= cand - 1) {
-        const int bit = __builtin_ctz(cand);
-        if (!matches(i + static_cast<size_t>(bit))) continue;
-        const __m128i sums = _mm_sad_epu8(acc, zero);
-        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-        ends += PopCount16(static_cast<unsigned>(_mm_movemask_epi8(end)) & ((1u << bit) - 1));
-        return i + static_cast<size_t>(bit);
-      }
-      acc = _mm_sub_epi8(acc, end);
-    }
-    const __m128i sums = _mm_sad_epu8(acc, zero);
-    ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-  }
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (avx2) return FindInLinesAvx2(p, n, needle, ends);
 #endif
-  for (; i < n; ++i) {
-    if (p[i] == needle[0] && i + m <= n && matches(i)) return i;
-    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++ends;
-  }
-  return std::string_view::npos;
+  return FindFrom(p, n, 0, needle, ends);
 }
 
 // Tells the index where line `line`, found at offset `at` of base (a line
