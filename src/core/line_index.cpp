@@ -106,7 +106,8 @@ bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span) {
   }
   SeekLine(wf, line);
   span.start = wf.Tell();
-  SeekLine(wf, line + 1);
+  // On from here: a second seek would go back to the mark and read again.
+  wf.SkipLine();
   span.next = wf.Tell();
   return true;
 }
