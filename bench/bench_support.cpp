@@ -143,11 +143,23 @@ std::string AsmSourceText(int64_t lines) {
   return out;
 }
 
+namespace {
+
+// The old copy removed and a new file made, with the calls the editor uses:
+// truncating in place would be dearer, since ext4 then writes the new data
+// back at close.
+int FreshCopy(const std::string& to) {
+  ::unlink(to.c_str());
+  return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+}
+
+}  // namespace
+
 double ReadWriteCopySeconds(const std::string& from, const std::string& to) {
   static std::vector<char> buf(1 << 16);
   auto t0 = std::chrono::steady_clock::now();
   const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out = FreshCopy(to);
   ssize_t n;
   while ((n = ::read(in, buf.data(), buf.size())) > 0)
     if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
@@ -157,13 +169,13 @@ double ReadWriteCopySeconds(const std::string& from, const std::string& to) {
 }
 
 double CopyOnceSeconds(const std::string& from, const std::string& to) {
-  // Always over an existing copy, as the editor always replaces WorkFile:
+  // Always in place of an old copy, as the editor always replaces WorkFile:
   // freeing the old blocks is part of both, and a first copy into nothing
-  // would make the baseline of a one-iteration run look half as dear.
+  // would make the baseline of a one-iteration run look cheaper.
   if (::access(to.c_str(), F_OK) != 0) ReadWriteCopySeconds(from, to);
   auto t0 = std::chrono::steady_clock::now();
   const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out = FreshCopy(to);
   while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
   }
   ::close(in);

@@ -48,7 +48,7 @@ namespace quill::bench {
 // operands, comments, blank lines; 0 to 80 characters; CR LF line ends.
 std::string AsmSourceText(int64_t lines);
 // One copy of a file the way the editor may copy it: the faster of 64 KB
-// reads and writes and an in-kernel copy, over an existing copy. And one
+// reads and writes and an in-kernel copy, each in place of an old copy. And one
 // plain read of it.
 double CopyOnceSeconds(const std::string& from, const std::string& to);
 double ReadOnceSeconds(const std::string& path);

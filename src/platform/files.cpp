@@ -464,7 +464,11 @@ void TextWriter::FlushBuf() {
 void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
   FlushBuf();
   off64_t in = offset;
-  while (len > 0 && err_ == 0) {
+  // The kernel copies page by page: bytes that land at another place within
+  // the page (after an inserted line, say) cost it half as much again as
+  // two plain copies through the buffer.
+  const bool samePlace = (offset - written_) % 4096 == 0;
+  while (samePlace && len > 0 && err_ == 0) {
     ssize_t n = ::copy_file_range(inFd, &in, fd_, nullptr, static_cast<size_t>(len), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == EFBIG)) {
@@ -476,7 +480,7 @@ void TextWriter::CopyRange(int inFd, int64_t offset, int64_t len) {
     written_ += n;
   }
   while (len > 0 && err_ == 0) {
-    ssize_t n = ::pread(inFd, buf_, static_cast<size_t>(std::min<int64_t>(len, kBufSize)), in);
+    ssize_t n = ::pread(inFd, buf_, static_cast<size_t>(std::min<int64_t>(len, kMaxRead)), in);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       Fail(errno);
