@@ -354,11 +354,43 @@ int64_t TextReader::CopyWrittenForm(TextWriter& out, size_t max, int64_t first, 
   size_t off = 0, taken = 0;  // scanned, and copied: just past a line end
   size_t col = 0;
   int64_t lines = 0;
+  // The count of the next copied line that starts a marked one: a division
+  // per line would cost more than the scan.
+  const int64_t phase = ((1 - first) % spacing + spacing) % spacing;
+  int64_t nextMark = phase == 0 ? spacing : phase;
   // The byte after a block must be buffered: only it tells whether the
   // block's last line is the text's last, which an importer writes apart.
   while (avail - off > kBlock) {
     const BlockMasks m = Classify(base + off);
     if (m.z || m.lf != (m.cr << 1) || (m.cr >> 63)) break;
+    // Most blocks need no look at each line: only the line that began in an
+    // earlier block can be too long, and only a line end in the last place
+    // can stand before a Ctrl-Z.
+    if (max >= kBlock && (m.lf >> 63) == 0) {
+      const int firstEnd = m.lf ? __builtin_ctzll(m.lf) : static_cast<int>(kBlock);
+      if (col + static_cast<size_t>(firstEnd) <= max + 1) {
+        const int64_t n = PopCount(m.lf);
+        while (lines + n >= nextMark) {
+          // The line end that closes the marked line.
+          uint64_t lf = m.lf;
+          for (int64_t k = nextMark - lines; k > 1; --k) lf &= lf - 1;
+          starts.emplace_back(static_cast<int32_t>(first + nextMark),
+                              outBase + static_cast<int64_t>(off) + __builtin_ctzll(lf) + 1);
+          nextMark += spacing;
+        }
+        if (n > 0) {
+          const int last = 63 - __builtin_clzll(m.lf);
+          lines += n;
+          taken = off + static_cast<size_t>(last) + 1;
+          col = static_cast<size_t>(63 - last);
+        } else {
+          col += kBlock;
+        }
+        if (col > max) break;
+        off += kBlock;
+        continue;
+      }
+    }
     int last = -1;
     bool fits = true;
     for (uint64_t lf = m.lf; lf; lf &= lf - 1) {
@@ -372,9 +404,11 @@ int64_t TextReader::CopyWrittenForm(TextWriter& out, size_t max, int64_t first, 
       last = q;
       ++lines;
       taken = off + static_cast<size_t>(q) + 1;
-      if ((first + lines - 1) % spacing == 0)
+      if (lines == nextMark) {
+        nextMark += spacing;
         starts.emplace_back(static_cast<int32_t>(first + lines),
                             outBase + static_cast<int64_t>(taken));
+      }
     }
     col += static_cast<size_t>(63 - last);
     if (!fits || col > max) break;
