@@ -286,7 +286,26 @@ std::string BlockFilePath() {
   return ed.StartDir + "block$$$.tmp";
 }
 
+namespace {
+
+// The block file already tells of no block: a Load or New then spares the
+// creation and replacement of a file, which cost more than the whole copy
+// of a short document.
+bool BlockFileSaysEmpty() {
+  const int fd = OpenNoFollow(BlockFilePath());
+  if (fd < 0) return false;
+  struct stat st {};
+  char text[4] = {};
+  const bool empty = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 3 &&
+                     pread(fd, text, 4, 0) == 3 && std::string_view(text, 3) == "0\r\n";
+  close(fd);
+  return empty;
+}
+
+}  // namespace
+
 bool WriteBlockFile() {
+  if (ed.BlockBegin > ed.BlockEnd && BlockFileSaysEmpty()) return true;
   TextReader wf;
   OpenWorkFile(wf);
   // Written beside it and renamed: a full disk keeps the old block whole.
