@@ -98,26 +98,60 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, bool bridge, std::str
       if (b - a + 1 < kMinScrollRun) continue;
       // Up: rows a..b+1 scroll up, row b+1 comes in. Down: rows a-1..b
       // scroll down, row a-1 comes in.
-      int top = dir > 0 ? a : a - 1, bottom = dir > 0 ? b + 1 : b;
-      out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
-      AppendMove(out, dir > 0 ? bottom : top, 1);
-      out += dir > 0 ? "\x1b"
-                       "D"
-                     : "\x1b"
-                       "M";
-      out += "\x1b[r";  // which also puts the cursor home
-      curRow_ = curCol_ = 1;
-      if (dir > 0) {
-        for (int row = top; row < bottom; ++row)
-          std::copy_n(&sent_[row * kCols], kCols, &sent_[(row - 1) * kCols]);
-      } else {
-        for (int row = bottom; row > top; --row)
-          std::copy_n(&sent_[(row - 2) * kCols], kCols, &sent_[(row - 1) * kCols]);
-      }
-      // What the terminal filled the new row with is its own affair: paint it.
-      const int fresh = dir > 0 ? bottom : top;
-      for (int c = 0; c < kCols; ++c) sent_[(fresh - 1) * kCols + c] = Cell{0, 0xFF};
+      ScrollRegion(cells, dir > 0 ? a : a - 1, dir > 0 ? b + 1 : b, dir, out);
     }
+  }
+}
+
+void TermWriter::ScrollRegion(const ScreenCells& cells, int top, int bottom, int dir,
+                              std::string& out) {
+  if (dir > 0) {
+    for (int row = top; row < bottom; ++row)
+      std::copy_n(&sent_[row * kCols], kCols, &sent_[(row - 1) * kCols]);
+  } else {
+    for (int row = bottom; row > top; --row)
+      std::copy_n(&sent_[(row - 2) * kCols], kCols, &sent_[(row - 1) * kCols]);
+  }
+  // The terminal fills the row that comes in with blanks in the current
+  // colours. On black they are the row's blank end; in other colours they
+  // are painted over, as tmux would not keep them.
+  const int fresh = dir > 0 ? bottom : top;
+  const Cell last = cells[(fresh - 1) * kCols + kCols - 1];
+  const bool fill = Erasable(last);
+  const Cell filled = fill ? Cell{' ', last.attr} : Cell{0, 0xFF};
+  std::fill_n(&sent_[(fresh - 1) * kCols], kCols, filled);
+  Row was;
+  std::copy_n(&sent_[(fresh - 1) * kCols], kCols, was.begin());
+
+  // Two ways, the shorter goes. A scrolling region, with the row that
+  // comes in painted before the region is reset (which puts the cursor
+  // home):
+  const Pen start = SavePen();
+  std::string region = "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+  AppendMove(region, fresh, 1);
+  curRow_ = fresh, curCol_ = 1;
+  if (fill) SetAttr(last.attr, region);
+  region += dir > 0 ? "\x1b" "D" : "\x1b" "M";
+  PaintRow(cells, fresh, region);
+  region += "\x1b[r";
+  curRow_ = curCol_ = 1;
+  const Pen afterRegion = SavePen();
+  // Or a line deleted and one inserted, which leaves the rows below the
+  // region where they were, and the cursor on the row that came in.
+  RestorePen(start);
+  std::copy_n(was.begin(), kCols, &sent_[(fresh - 1) * kCols]);
+  std::string lines;
+  MoveTo(cells, dir > 0 ? top : bottom, 1, lines);
+  lines += "\x1b[M";
+  MoveTo(cells, fresh, 1, lines);
+  if (fill) SetAttr(last.attr, lines);
+  lines += "\x1b[L";
+  PaintRow(cells, fresh, lines);
+  if (region.size() < lines.size()) {
+    out += region;
+    RestorePen(afterRegion);
+  } else {
+    out += lines;
   }
 }
 
@@ -233,10 +267,9 @@ void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string&
   curCol_ = col;
 }
 
-void TermWriter::PaintRow(const ScreenCells& cells, int row, bool eraseFirst, std::string& out) {
+void TermWriter::PaintCells(const ScreenCells& cells, int row, Row& was, bool eraseFirst,
+                            std::string& out) {
   const Cell* now = &cells[(row - 1) * kCols];
-  Cell was[kCols];
-  std::copy_n(&sent_[(row - 1) * kCols], kCols, was);
   int col = 1;
   while (col <= kCols && now[col - 1] == was[col - 1]) ++col;
   if (col > kCols) return;
@@ -276,6 +309,72 @@ void TermWriter::PaintRow(const ScreenCells& cells, int row, bool eraseFirst, st
   }
 }
 
+void TermWriter::PaintRow(const ScreenCells& cells, int row, std::string& out) {
+  const Cell* now = &cells[(row - 1) * kCols];
+  Cell* shown = &sent_[(row - 1) * kCols];
+  int first = 1;
+  while (first <= kCols && now[first - 1] == shown[first - 1]) ++first;
+  if (first > kCols) return;
+  const Pen start = SavePen();
+  std::string best;
+  Pen bestPen{};
+  bool have = false;
+  auto compose = [&](const Row& model, int shift) {
+    for (bool eraseFirst : {false, true}) {
+      RestorePen(start);
+      Row was = model;
+      std::string s;
+      if (shift != 0) {
+        MoveTo(cells, row, first, s);
+        s += "\x1b[";
+        if (shift > 1 || shift < -1) s += std::to_string(shift > 0 ? shift : -shift);
+        s += shift > 0 ? '@' : 'P';
+      }
+      PaintCells(cells, row, was, eraseFirst, s);
+      if (!have || s.size() < best.size()) best = std::move(s), bestPen = SavePen(), have = true;
+    }
+  };
+  Row was;
+  std::copy_n(shown, kCols, was.begin());
+  compose(was, 0);
+  // Cells typed into a line or deleted from it: the terminal shifts the
+  // rest of the row itself (insert or delete characters at the first
+  // change) and only what comes in is sent.
+  auto misses = [&](const Row& r) {
+    int n = 0;
+    for (int c = first; c <= kCols; ++c) n += now[c - 1] == r[c - 1] ? 0 : 1;
+    return n;
+  };
+  const int before = misses(was);
+  for (int shift : {1, -1, 2, -2, 3, -3, 4, -4}) {
+    Row moved = was;
+    if (shift > 0) {
+      // What leaves column 80 goes on beyond it on a wider terminal, where
+      // only blanks on black may stand.
+      bool blankEnd = true;
+      for (int c = kCols - shift + 1; c <= kCols; ++c) blankEnd = blankEnd && Erasable(was[c - 1]);
+      if (cols_ > kCols && !blankEnd) continue;
+      if (first + shift > kCols) continue;
+      for (int c = kCols; c >= first + shift; --c) moved[c - 1] = was[c - shift - 1];
+      for (int c = first; c < first + shift; ++c) moved[c - 1] = Cell{0, 0xFF};
+    } else {
+      const int k = -shift;
+      if (first + k > kCols) continue;
+      for (int c = first; c <= kCols - k; ++c) moved[c - 1] = was[c + k - 1];
+      // The cells that come in at the end are blanks in the current colours
+      // (from beyond column 80 on a wider terminal).
+      const Cell in = cols_ == kCols && start.attr >= 0 && (start.attr & 0x70) == 0
+                          ? Cell{' ', static_cast<uint8_t>(start.attr)}
+                          : Cell{0, 0xFF};
+      for (int c = kCols - k + 1; c <= kCols; ++c) moved[c - 1] = in;
+    }
+    if (misses(moved) < before) compose(moved, shift);
+  }
+  out += best;
+  RestorePen(bestPen);
+  std::copy_n(now, kCols, shown);
+}
+
 void TermWriter::PaintRows(const ScreenCells& cells, std::string& out) {
   // From the cursor's row on, round to the row above it: the rows a key
   // changes are mostly where the last frame left the cursor.
@@ -284,20 +383,7 @@ void TermWriter::PaintRows(const ScreenCells& cells, std::string& out) {
     const int row = (first - 1 + k) % kRows + 1;
     // Most rows of most frames are as they were: pass over them whole.
     if (SameRow(cells, row, sent_, row)) continue;
-    // Two ways, the shorter goes: the changed cells alone, or an erase
-    // from the first change to the row's end and then what is not blank.
-    const int r0 = curRow_, c0 = curCol_, a0 = lastAttr_;
-    std::string plain, erased;
-    PaintRow(cells, row, false, plain);
-    const int r1 = curRow_, c1 = curCol_, a1 = lastAttr_;
-    curRow_ = r0, curCol_ = c0, lastAttr_ = a0;
-    PaintRow(cells, row, true, erased);
-    if (plain.size() <= erased.size()) {
-      out += plain;
-      curRow_ = r1, curCol_ = c1, lastAttr_ = a1;
-    } else {
-      out += erased;
-    }
+    PaintRow(cells, row, out);
   }
 }
 
@@ -331,6 +417,7 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
     SetAttr(blank, out);
     out += "\x1b[2J";
     sent_.fill(Cell{' ', blank});
+    clearAttr_ = blank;
     PaintRows(cells, out);
   } else {
     // Scrolling across the rows that change anyway saves a scroll but may

@@ -3,6 +3,7 @@
 // writes nothing itself.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/console.h"
@@ -23,21 +24,34 @@ class TermWriter {
   void SetSize(int cols, int rows);
 
  private:
+  using Row = std::array<Cell, kCols>;
+  // The terminal's cursor and colours, saved while two ways are composed.
+  struct Pen {
+    int row, col, attr;
+  };
+  Pen SavePen() const { return {curRow_, curCol_, lastAttr_}; }
+  void RestorePen(const Pen& p) { curRow_ = p.row, curCol_ = p.col, lastAttr_ = p.attr; }
+
   // With bridge, a run of moved rows may take in one or two rows that
-  // change anyway.
+  // change anyway. The rows that come in are painted at once.
   void ScrollMovedRows(const ScreenCells& cells, bool bridge, std::string& out);
+  // Rows top..bottom move one row up (dir > 0) or down on the terminal.
+  void ScrollRegion(const ScreenCells& cells, int top, int bottom, int dir, std::string& out);
   void PaintRows(const ScreenCells& cells, std::string& out);
   // The cursor to (row, col) by the shortest of the ways that get there.
   void MoveTo(const ScreenCells& cells, int row, int col, std::string& out);
   void SetAttr(uint8_t attr, std::string& out);
-  // The row's changed cells; with eraseFirst, from its first change on
-  // erased first.
-  void PaintRow(const ScreenCells& cells, int row, bool eraseFirst, std::string& out);
+  // The row's changed cells by the shortest way; sent_ then holds the row.
+  void PaintRow(const ScreenCells& cells, int row, std::string& out);
+  // The cells of the row that differ from was; with eraseFirst, from its
+  // first change on erased first.
+  void PaintCells(const ScreenCells& cells, int row, Row& was, bool eraseFirst, std::string& out);
 
   ScreenCells sent_{};
   bool valid_ = false;         // sent_ is what the terminal shows
   bool askedForSize_ = false;  // the too-small line is on the terminal
   int lastAttr_ = -1;          // the SGR state last sent; -1 unknown
+  uint8_t clearAttr_ = 0;      // the colours the last full frame cleared in
   // Where the terminal's cursor stands; curCol_ 0: on the row, column
   // unknown (after the last column), curRow_ -1: unknown.
   int curRow_ = -1, curCol_ = 0;
