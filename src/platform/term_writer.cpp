@@ -1,6 +1,8 @@
 #include "platform/term_writer.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -160,6 +162,7 @@ void TermWriter::Invalidate() {
   askedForSize_ = false;
   lastAttr_ = -1;
   curRow_ = -1;
+  tabsSet_ = false;
 }
 
 void TermWriter::SetColors8(bool eight) {
@@ -202,25 +205,42 @@ void TermWriter::SetAttr(uint8_t attr, std::string& out) {
   lastAttr_ = attr;
 }
 
+TermWriter::Forward TermWriter::ForwardWay(const ScreenCells& cells, int row, int from,
+                                           int col) const {
+  Forward best{INT_MAX, 0, false};
+  int at = from;
+  for (int tabs = 0;; ++tabs) {
+    const int gap = col - at;
+    int cost = gap == 0 ? 0 : gap == 1 ? 3 : 3 + Digits(gap);
+    bool rewrite = false;
+    // The cells in between are as the terminal shows them: writing them
+    // again is a move too, when they are short and in the current colours.
+    if (gap > 0 && gap < cost) {
+      bool plain = true;
+      for (int c = at; c < col && plain; ++c) {
+        const Cell& cell = cells[(row - 1) * kCols + c - 1];
+        plain = OneByte(cell) && cell.attr == lastAttr_;
+      }
+      if (plain) cost = gap, rewrite = true;
+    }
+    if (tabs + cost < best.cost) best = {tabs + cost, tabs, rewrite};
+    if (!tabsSet_) break;
+    const int* stop = std::upper_bound(std::begin(kTabStops), std::end(kTabStops), at);
+    if (stop == std::end(kTabStops) || *stop > col) break;
+    at = *stop;
+  }
+  return best;
+}
+
 void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string& out) {
   if (row == curRow_ && col == curCol_) return;
   // The absolute move always works.
   int best = 4 + Digits(row) + (col > 1 ? 1 + Digits(col) : 0);
-  enum { kAbsolute, kRewrite, kForward, kBack, kNewLine } how = kAbsolute;
+  enum { kAbsolute, kForward, kBack, kNewLine, kVertical } how = kAbsolute;
+  Forward way{};
   if (row == curRow_ && curCol_ >= 1 && col > curCol_) {
-    const int gap = col - curCol_;
-    const int forward = gap == 1 ? 3 : 3 + Digits(gap);
-    if (forward < best) best = forward, how = kForward;
-    // The cells in between are as the terminal shows them: writing them
-    // again is a move too, when they are short and in the current colours.
-    if (gap < best) {
-      bool plain = true;
-      for (int c = curCol_; c < col && plain; ++c) {
-        const Cell& cell = cells[(row - 1) * kCols + c - 1];
-        plain = OneByte(cell) && cell.attr == lastAttr_;
-      }
-      if (plain) best = gap, how = kRewrite;
-    }
+    const Forward f = ForwardWay(cells, row, curCol_, col);
+    if (f.cost < best) best = f.cost, how = kForward, way = f;
   }
   if (row == curRow_ && curCol_ >= 1 && col < curCol_) {
     const int gap = curCol_ - col;
@@ -228,9 +248,26 @@ void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string&
     if (back < best) best = back, how = kBack;
   }
   if (curRow_ >= 1 && row > curRow_ && row - curRow_ <= 2) {
-    const int down = 1 + (row - curRow_) + (col > 1 ? (col == 2 ? 3 : 3 + Digits(col - 1)) : 0);
-    if (down < best) best = down, how = kNewLine;
+    const Forward f = ForwardWay(cells, row, 1, col);
+    const int down = 1 + (row - curRow_) + f.cost;
+    if (down < best) best = down, how = kNewLine, way = f;
   }
+  // Up or down, then along the row: from where the cursor stands or from
+  // the row's start.
+  bool fromStart = false;
+  if (curRow_ >= 1 && row != curRow_) {
+    const int rows = row > curRow_ ? row - curRow_ : curRow_ - row;
+    const int vertical = rows == 1 ? 3 : 3 + Digits(rows);
+    if (curCol_ == col && vertical < best) best = vertical, how = kVertical, way = Forward{0, 0, false};
+    if (curCol_ >= 1 && col > curCol_) {
+      const Forward f = ForwardWay(cells, row, curCol_, col);
+      if (vertical + f.cost < best) best = vertical + f.cost, how = kVertical, way = f;
+    }
+    const Forward f = ForwardWay(cells, row, 1, col);
+    if (vertical + 1 + f.cost < best)
+      best = vertical + 1 + f.cost, how = kVertical, way = f, fromStart = true;
+  }
+  int from = curCol_;
   switch (how) {
     case kAbsolute:
       AppendMove(out, row, col);
@@ -242,25 +279,35 @@ void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string&
         out += "\x1b[" + std::to_string(curCol_ - col) + "D";
       }
       break;
-    case kRewrite:
-      for (int c = curCol_; c < col; ++c)
-        out += static_cast<char>(cells[(row - 1) * kCols + c - 1].ch);
-      break;
     case kNewLine:
       // Rows above the last never scroll with a line feed: the scrolling
       // region is always reset to the whole screen.
       out += '\r';
       out.append(static_cast<size_t>(row - curRow_), '\n');
-      if (col > 1) {
+      from = 1;
+      [[fallthrough]];
+    case kVertical:
+      if (how == kVertical) {
+        const int rows = row > curRow_ ? row - curRow_ : curRow_ - row;
         out += "\x1b[";
-        if (col > 2) out += std::to_string(col - 1);
+        if (rows > 1) out += std::to_string(rows);
+        out += row > curRow_ ? 'B' : 'A';
+        if (fromStart) out += '\r', from = 1;
+      }
+      [[fallthrough]];
+    case kForward:
+      for (int t = 0; t < way.tabs; ++t) {
+        out += '\t';
+        from = *std::upper_bound(std::begin(kTabStops), std::end(kTabStops), from);
+      }
+      if (way.rewrite) {
+        for (int c = from; c < col; ++c)
+          out += static_cast<char>(cells[(row - 1) * kCols + c - 1].ch);
+      } else if (col > from) {
+        out += "\x1b[";
+        if (col - from > 1) out += std::to_string(col - from);
         out += 'C';
       }
-      break;
-    case kForward:
-      out += "\x1b[";
-      if (col - curCol_ > 1) out += std::to_string(col - curCol_);
-      out += 'C';
       break;
   }
   curRow_ = row;
@@ -395,6 +442,7 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
     valid_ = false;
     lastAttr_ = -1;
     curRow_ = -1;
+    tabsSet_ = false;
     if (askedForSize_ && !full) return out;
     askedForSize_ = true;
     // Wrapping on for this line only: a narrow window still shows all of it.
@@ -418,6 +466,15 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
     out += "\x1b[2J";
     sent_.fill(Cell{' ', blank});
     clearAttr_ = blank;
+    // The tab stops are ours from here on: all cleared, then set.
+    out += "\x1b[H\x1b[3g";
+    int at = 1;
+    for (int stop : kTabStops) {
+      out += "\x1b[" + std::to_string(stop - at) + "C\x1bH";
+      at = stop;
+    }
+    curRow_ = 1, curCol_ = at;
+    tabsSet_ = true;
     PaintRows(cells, out);
   } else {
     // Scrolling across the rows that change anyway saves a scroll but may

@@ -38,6 +38,17 @@ class TermWriter {
   // Rows top..bottom move one row up (dir > 0) or down on the terminal.
   void ScrollRegion(const ScreenCells& cells, int top, int bottom, int dir, std::string& out);
   void PaintRows(const ScreenCells& cells, std::string& out);
+  // Where the fields of source lines begin in the default layout (label,
+  // instruction, operands, comment), then every eight columns: a move
+  // across a field's blanks is one byte. Set at every full frame.
+  static constexpr int kTabStops[] = {11, 19, 41, 49, 57, 65, 73};
+  // Forward along a row from column from to col: tabs, then a move or the
+  // cells in between written again.
+  struct Forward {
+    int cost, tabs;
+    bool rewrite;
+  };
+  Forward ForwardWay(const ScreenCells& cells, int row, int from, int col) const;
   // The cursor to (row, col) by the shortest of the ways that get there.
   void MoveTo(const ScreenCells& cells, int row, int col, std::string& out);
   void SetAttr(uint8_t attr, std::string& out);
@@ -55,6 +66,7 @@ class TermWriter {
   // Where the terminal's cursor stands; curCol_ 0: on the row, column
   // unknown (after the last column), curRow_ -1: unknown.
   int curRow_ = -1, curCol_ = 0;
+  bool tabsSet_ = false;  // the terminal's tab stops are kTabStops
   bool colors8_ = false;
   int cols_ = kCols, rows_ = kRows;
 };
