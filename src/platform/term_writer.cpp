@@ -122,39 +122,16 @@ void TermWriter::ScrollRegion(const ScreenCells& cells, int top, int bottom, int
   const bool fill = Erasable(last);
   const Cell filled = fill ? Cell{' ', last.attr} : Cell{0, 0xFF};
   std::fill_n(&sent_[(fresh - 1) * kCols], kCols, filled);
-  Row was;
-  std::copy_n(&sent_[(fresh - 1) * kCols], kCols, was.begin());
-
-  // Two ways, the shorter goes. A scrolling region, with the row that
-  // comes in painted before the region is reset (which puts the cursor
-  // home):
-  const Pen start = SavePen();
-  std::string region = "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
-  AppendMove(region, fresh, 1);
-  curRow_ = fresh, curCol_ = 1;
-  if (fill) SetAttr(last.attr, region);
-  region += dir > 0 ? "\x1b" "D" : "\x1b" "M";
-  PaintRow(cells, fresh, region);
-  region += "\x1b[r";
-  curRow_ = curCol_ = 1;
-  const Pen afterRegion = SavePen();
-  // Or a line deleted and one inserted, which leaves the rows below the
-  // region where they were, and the cursor on the row that came in.
-  RestorePen(start);
-  std::copy_n(was.begin(), kCols, &sent_[(fresh - 1) * kCols]);
-  std::string lines;
-  MoveTo(cells, dir > 0 ? top : bottom, 1, lines);
-  lines += "\x1b[M";
-  MoveTo(cells, fresh, 1, lines);
-  if (fill) SetAttr(last.attr, lines);
-  lines += "\x1b[L";
-  PaintRow(cells, fresh, lines);
-  if (region.size() < lines.size()) {
-    out += region;
-    RestorePen(afterRegion);
-  } else {
-    out += lines;
-  }
+  // A line deleted above and one inserted below (or the other way round)
+  // leave the rows outside the region where they were, and the cursor on
+  // the row that came in. Shorter than a scrolling region, and the cursor
+  // need not come back from home.
+  MoveTo(cells, dir > 0 ? top : bottom, 1, out);
+  out += "\x1b[M";
+  MoveTo(cells, fresh, 1, out);
+  if (fill) SetAttr(last.attr, out);
+  out += "\x1b[L";
+  PaintRow(cells, fresh, out);
 }
 
 void TermWriter::Invalidate() {
@@ -176,6 +153,12 @@ void TermWriter::SetSize(int cols, int rows) {
   rows_ = rows;
 }
 
+std::string TermWriter::UsualTabStops(int cols) {
+  std::string out = "\x1b[H\x1b[3g";
+  for (int col = 9; col <= cols; col += 8) out += "\x1b[8C\x1bH";
+  return out;
+}
+
 void TermWriter::SetAttr(uint8_t attr, std::string& out) {
   if (attr == lastAttr_) return;
   if (lastAttr_ < 0) {
@@ -186,6 +169,9 @@ void TermWriter::SetAttr(uint8_t attr, std::string& out) {
   // Only what changed: a foreground, a background, or both.
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   const int oldFg = lastAttr_ & 0x0F, oldBg = (lastAttr_ >> 4) & 0x07;
+  lastAttr_ = attr;
+  // The blink bit shows as nothing: an empty SGR would reset the colours.
+  if (fg == oldFg && bg == oldBg) return;
   out += "\x1b[";
   if (fg != oldFg) {
     if (colors8_) {
@@ -202,7 +188,6 @@ void TermWriter::SetAttr(uint8_t attr, std::string& out) {
     out += static_cast<char>('0' + AnsiColor(bg));
   }
   out += 'm';
-  lastAttr_ = attr;
 }
 
 TermWriter::Forward TermWriter::ForwardWay(const ScreenCells& cells, int row, int from,

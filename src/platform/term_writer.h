@@ -22,6 +22,9 @@ class TermWriter {
   void SetColors8(bool eight);
   // The terminal's size. Below 80x25 a frame is one line asking for more.
   void SetSize(int cols, int rows);
+  // Frames set tab stops of their own; these bytes put back the usual ones,
+  // every eight columns across a terminal cols wide.
+  static std::string UsualTabStops(int cols);
 
  private:
   using Row = std::array<Cell, kCols>;
