@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "platform/console.h"
 
@@ -135,5 +136,14 @@ class ScreenSteps {
   std::mt19937 rng_;
   ScreenCells s_{};
 };
+
+// Whether bytes hold a control sequence ESC [ digits final.
+inline bool HasCsi(const std::string& bytes, char final) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789", at + 2);
+    if (end != std::string::npos && bytes[end] == final) return true;
+  }
+  return false;
+}
 
 }  // namespace quill::testing
