@@ -72,7 +72,7 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, bool bridge, std::str
   // a scrolling repaint: the terminal scrolls that region by one row, and
   // only the row that came in is painted.
   for (int dir : {+1, -1}) {
-    int r = 1;
+    int r = 1, lastBottom = 0;
     while (r <= kRows) {
       auto moved = [&](int row) {
         int from = row + dir;
@@ -100,7 +100,15 @@ void TermWriter::ScrollMovedRows(const ScreenCells& cells, bool bridge, std::str
       if (b - a + 1 < kMinScrollRun) continue;
       // Up: rows a..b+1 scroll up, row b+1 comes in. Down: rows a-1..b
       // scroll down, row a-1 comes in.
-      ScrollRegion(cells, dir > 0 ? a : a - 1, dir > 0 ? b + 1 : b, dir, out);
+      const int top = dir > 0 ? a : a - 1, bottom = dir > 0 ? b + 1 : b;
+      // A row or two between this region and the last (the bar's) are
+      // painted while the cursor passes: this region's scroll leaves them
+      // where they are.
+      if (lastBottom > 0 && top - lastBottom <= 3)
+        for (int row = lastBottom + 1; row < top; ++row)
+          if (!SameRow(cells, row, sent_, row)) PaintRow(cells, row, out);
+      ScrollRegion(cells, top, bottom, dir, out);
+      lastBottom = bottom;
     }
   }
 }
@@ -115,13 +123,18 @@ void TermWriter::ScrollRegion(const ScreenCells& cells, int top, int bottom, int
       std::copy_n(&sent_[(row - 2) * kCols], kCols, &sent_[(row - 1) * kCols]);
   }
   // The terminal fills the row that comes in with blanks in the current
-  // colours. On black they are the row's blank end; in other colours they
-  // are painted over, as tmux would not keep them.
+  // colours: in those of the row's commonest blank on black, which then
+  // need not be sent. Blanks in other colours tmux would not keep.
   const int fresh = dir > 0 ? bottom : top;
-  const Cell last = cells[(fresh - 1) * kCols + kCols - 1];
-  const bool fill = Erasable(last);
-  const Cell filled = fill ? Cell{' ', last.attr} : Cell{0, 0xFF};
-  std::fill_n(&sent_[(fresh - 1) * kCols], kCols, filled);
+  int count[256] = {};
+  for (int c = 0; c < kCols; ++c)
+    if (const Cell& cell = cells[(fresh - 1) * kCols + c]; Erasable(cell)) ++count[cell.attr];
+  auto blank = static_cast<uint8_t>(std::max_element(count, count + 256) - count);
+  bool fill = count[blank] > 0;
+  // On a wider terminal the fill goes on beyond column 80, where only
+  // blanks on black may stand.
+  if (!fill && cols_ > kCols) blank = clearAttr_, fill = true;
+  std::fill_n(&sent_[(fresh - 1) * kCols], kCols, fill ? Cell{' ', blank} : Cell{0, 0xFF});
   // A line deleted above and one inserted below (or the other way round)
   // leave the rows outside the region where they were, and the cursor on
   // the row that came in. Shorter than a scrolling region, and the cursor
@@ -129,7 +142,7 @@ void TermWriter::ScrollRegion(const ScreenCells& cells, int top, int bottom, int
   MoveTo(cells, dir > 0 ? top : bottom, 1, out);
   out += "\x1b[M";
   MoveTo(cells, fresh, 1, out);
-  if (fill) SetAttr(last.attr, out);
+  if (fill) SetAttr(blank, out);
   out += "\x1b[L";
   PaintRow(cells, fresh, out);
 }
@@ -392,11 +405,14 @@ void TermWriter::PaintRow(const ScreenCells& cells, int row, std::string& out) {
     } else {
       const int k = -shift;
       if (first + k > kCols) continue;
+      // A wider terminal's last columns fill in the current colours, where
+      // only blanks on black may stand.
+      const bool blackPen = start.attr >= 0 && (start.attr & 0x70) == 0;
+      if (cols_ > kCols && !blackPen) continue;
       for (int c = first; c <= kCols - k; ++c) moved[c - 1] = was[c + k - 1];
       // The cells that come in at the end are blanks in the current colours
       // (from beyond column 80 on a wider terminal).
-      const Cell in = cols_ == kCols && start.attr >= 0 && (start.attr & 0x70) == 0
-                          ? Cell{' ', static_cast<uint8_t>(start.attr)}
+      const Cell in = cols_ == kCols && blackPen ? Cell{' ', static_cast<uint8_t>(start.attr)}
                           : Cell{0, 0xFF};
       for (int c = kCols - k + 1; c <= kCols; ++c) moved[c - 1] = in;
     }

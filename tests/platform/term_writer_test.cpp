@@ -340,7 +340,8 @@ TEST(TermWriter, EveryFrameShowsTheScreen) {
       }
       for (int row = 1; row <= k.rows; ++row)
         for (int col = row > kRows ? 1 : kCols + 1; col <= k.cols; ++col)
-          if (vt.Glyph(col, row) != U' ') ADD_FAILURE() << "outside at " << col << "," << row;
+          if (vt.Glyph(col, row) != U' ' || VtScreen::Index(vt.At(col, row).bg) > 0)
+            ADD_FAILURE() << "outside at " << col << "," << row;
       if (HasFailure()) FAIL() << "step " << step << " on " << k.cols << "x" << k.rows << ": " << frame.substr(1);
     }
   }

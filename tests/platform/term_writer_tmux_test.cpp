@@ -102,7 +102,7 @@ std::string Differences(const std::vector<std::vector<Shown>>& shown, const Scre
       const Cell c = inside ? s[(row - 1) * kCols + col - 1] : Cell{' ', 0};
       const char32_t glyph = Cp437ToUnicode(c.ch);
       const bool blank = glyph == U' ';
-      bool ok = v.ch == glyph;
+      bool ok = v.ch == glyph && (inside || v.bg <= 0);
       if (inside) {
         ok = ok && (v.bg < 0 ? 0 : v.bg) == AnsiOf((c.attr >> 4) & 7);
         ok = ok && (blank || v.fg == AnsiOf(c.attr & 0x0F));
