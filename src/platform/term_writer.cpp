@@ -478,21 +478,33 @@ std::string TermWriter::Frame(const ScreenCells& cells, bool full) {
     tabsSet_ = true;
     PaintRows(cells, out);
   } else {
+    auto compose = [&](bool bridge, std::string& s) {
+      // The rows above every moved one stay where they are: when the
+      // cursor stands among them (the status line, last frame) they go
+      // first.
+      int firstMoved = kRows + 1;
+      for (int r = 1; r <= kRows && firstMoved > kRows; ++r)
+        if (!SameRow(cells, r, sent_, r) && ((r < kRows && SameRow(cells, r, sent_, r + 1)) ||
+                                             (r > 1 && SameRow(cells, r, sent_, r - 1))))
+          firstMoved = r;
+      for (int r = curRow_; r >= 1 && r < firstMoved - 1; ++r)
+        if (!SameRow(cells, r, sent_, r)) PaintRow(cells, r, s);
+      ScrollMovedRows(cells, bridge, s);
+      PaintRows(cells, s);
+    };
     // Scrolling across the rows that change anyway saves a scroll but may
     // cost more in those rows: both are composed, the shorter is sent.
     const ScreenCells before = sent_;
-    const int r0 = curRow_, c0 = curCol_, a0 = lastAttr_;
+    const Pen start = SavePen();
     std::string joined;
-    ScrollMovedRows(cells, true, joined);
-    PaintRows(cells, joined);
-    const int r1 = curRow_, c1 = curCol_, a1 = lastAttr_;
+    compose(true, joined);
+    const Pen afterJoined = SavePen();
     sent_ = before;
-    curRow_ = r0, curCol_ = c0, lastAttr_ = a0;
-    ScrollMovedRows(cells, false, out);
-    PaintRows(cells, out);
+    RestorePen(start);
+    compose(false, out);
     if (joined.size() < out.size()) {
       out = std::move(joined);
-      curRow_ = r1, curCol_ = c1, lastAttr_ = a1;
+      RestorePen(afterJoined);
     }
   }
   sent_ = cells;
