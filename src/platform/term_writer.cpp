@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 
@@ -256,7 +256,8 @@ void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string&
   if (curRow_ >= 1 && row != curRow_) {
     const int rows = row > curRow_ ? row - curRow_ : curRow_ - row;
     const int vertical = rows == 1 ? 3 : 3 + Digits(rows);
-    if (curCol_ == col && vertical < best) best = vertical, how = kVertical, way = Forward{0, 0, false};
+    if (curCol_ == col && vertical < best)
+      best = vertical, how = kVertical, way = Forward{0, 0, false};
     if (curCol_ >= 1 && col > curCol_) {
       const Forward f = ForwardWay(cells, row, curCol_, col);
       if (vertical + f.cost < best) best = vertical + f.cost, how = kVertical, way = f;
@@ -312,6 +313,29 @@ void TermWriter::MoveTo(const ScreenCells& cells, int row, int col, std::string&
   curCol_ = col;
 }
 
+void TermWriter::MoveAndSetAttr(const ScreenCells& cells, int row, int col, uint8_t attr,
+                                std::string& out) {
+  // The colours first when the cells on the way are in the new ones: they
+  // may then be written again as the move.
+  const Pen start = SavePen();
+  std::string first;
+  MoveTo(cells, row, col, first);
+  SetAttr(attr, first);
+  if (first.size() > 5) {
+    const Pen after = SavePen();
+    RestorePen(start);
+    std::string other;
+    SetAttr(attr, other);
+    MoveTo(cells, row, col, other);
+    if (other.size() < first.size()) {
+      out += other;
+      return;
+    }
+    RestorePen(after);
+  }
+  out += first;
+}
+
 void TermWriter::PaintCells(const ScreenCells& cells, int row, Row& was, bool eraseFirst,
                             std::string& out) {
   const Cell* now = &cells[(row - 1) * kCols];
@@ -346,8 +370,7 @@ void TermWriter::PaintCells(const ScreenCells& cells, int row, Row& was, bool er
         return;
       }
     }
-    MoveTo(cells, row, col, out);
-    SetAttr(c.attr, out);
+    MoveAndSetAttr(cells, row, col, c.attr, out);
     AppendUtf8(out, Cp437ToUnicode(c.ch));
     // Without autowrap the cursor stays on the last column.
     curCol_ = col < kCols ? col + 1 : 0;
@@ -412,8 +435,8 @@ void TermWriter::PaintRow(const ScreenCells& cells, int row, std::string& out) {
       for (int c = first; c <= kCols - k; ++c) moved[c - 1] = was[c + k - 1];
       // The cells that come in at the end are blanks in the current colours
       // (from beyond column 80 on a wider terminal).
-      const Cell in = cols_ == kCols && blackPen ? Cell{' ', static_cast<uint8_t>(start.attr)}
-                          : Cell{0, 0xFF};
+      const Cell in =
+          cols_ == kCols && blackPen ? Cell{' ', static_cast<uint8_t>(start.attr)} : Cell{0, 0xFF};
       for (int c = kCols - k + 1; c <= kCols; ++c) moved[c - 1] = in;
     }
     if (misses(moved) < before) compose(moved, shift);

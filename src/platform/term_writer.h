@@ -55,6 +55,8 @@ class TermWriter {
   // The cursor to (row, col) by the shortest of the ways that get there.
   void MoveTo(const ScreenCells& cells, int row, int col, std::string& out);
   void SetAttr(uint8_t attr, std::string& out);
+  // Both, in the shorter order.
+  void MoveAndSetAttr(const ScreenCells& cells, int row, int col, uint8_t attr, std::string& out);
   // The row's changed cells by the shortest way; sent_ then holds the row.
   void PaintRow(const ScreenCells& cells, int row, std::string& out);
   // The cells of the row that differ from was; with eraseFirst, from its

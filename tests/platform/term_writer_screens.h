@@ -23,7 +23,8 @@ class ScreenSteps {
   bool Step() {
     switch (Pick(12)) {
       case 0:
-        for (int n = 1 + Pick(4); n > 0; --n) At(1 + Pick(kCols), 1 + Pick(kRows)) = {Glyph(), Attr()};
+        for (int n = 1 + Pick(4); n > 0; --n)
+          At(1 + Pick(kCols), 1 + Pick(kRows)) = {Glyph(), Attr()};
         break;
       case 1:
         Retype(1 + Pick(kRows));

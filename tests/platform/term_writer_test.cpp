@@ -316,8 +316,8 @@ TEST(TermWriter, EveryFrameShowsTheScreen) {
   };
   std::string all;
   uint32_t seed = 1;
-  for (const Case& k : {Case{80, 25, false}, Case{80, 25, true}, Case{100, 30, false},
-                        Case{81, 26, true}}) {
+  for (const Case& k :
+       {Case{80, 25, false}, Case{80, 25, true}, Case{100, 30, false}, Case{81, 26, true}}) {
     testing::ScreenSteps steps(seed++);
     TermWriter w;
     w.SetColors8(k.eight);
@@ -342,11 +342,14 @@ TEST(TermWriter, EveryFrameShowsTheScreen) {
         for (int col = row > kRows ? 1 : kCols + 1; col <= k.cols; ++col)
           if (vt.Glyph(col, row) != U' ' || VtScreen::Index(vt.At(col, row).bg) > 0)
             ADD_FAILURE() << "outside at " << col << "," << row;
-      if (HasFailure()) FAIL() << "step " << step << " on " << k.cols << "x" << k.rows << ": " << frame.substr(1);
+      if (HasFailure())
+        FAIL() << "step " << step << " on " << k.cols << "x" << k.rows << ": " << frame.substr(1);
     }
   }
-  for (const char* form : {"\x1b[@", "\x1b[2@", "\x1b[P", "\x1b[3P", "\x1b[L", "\x1b[M", "\t", "\x1b[K", "A", "B"})
+  for (const char* form : {"\x1b[@", "\x1b[2@", "\x1b[P", "\x1b[3P", "\x1b[L", "\x1b[M", "\t"})
     EXPECT_NE(all.find(form), std::string::npos) << "never used: " << form;
+  for (char final : {'K', 'A', 'B', 'C', 'D'})
+    EXPECT_TRUE(testing::HasCsi(all, final)) << "never used: CSI " << final;
 }
 
 TEST(TermWriter, InvalidateSendsEverythingAgain) {

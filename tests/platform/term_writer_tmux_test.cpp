@@ -79,7 +79,8 @@ std::vector<std::vector<Shown>> Cells(const std::string& capture, int cols, int 
     if (more) cp = b & (0x3F >> more);
     for (++i; more > 0 && i < capture.size(); --more, ++i)
       cp = (cp << 6) | (static_cast<unsigned char>(capture[i]) & 0x3F);
-    if (row < rows && col < cols) out[static_cast<size_t>(row)][static_cast<size_t>(col)] = {cp, fg, bg};
+    if (row < rows && col < cols)
+      out[static_cast<size_t>(row)][static_cast<size_t>(col)] = {cp, fg, bg};
     ++col;
   }
   return out;
