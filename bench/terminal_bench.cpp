@@ -1,5 +1,5 @@
-// What the terminal costs: the bytes sent for one typed character and for a
-// full repaint, and the CPU that an idle editor uses.
+// What the terminal costs: the bytes sent for one typed character, a line
+// down and a full repaint, and the CPU that an idle editor uses.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>

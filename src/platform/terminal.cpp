@@ -119,6 +119,8 @@ void TerminalBackend::EnterRaw() noexcept {
 
 // Every mode that EnterRaw and Flush switch on, off again.
 void TerminalBackend::WriteRestoreModes() noexcept {
+  // The frames set tab stops of their own.
+  if (altScreen_) WriteAll(std::string_view(tabsBack_, tabsBackSize_));
   WriteAll(altScreen_ ? kLeaveScreen : kShowCursor);
   WriteAll(kLeaveInput);
   if (toneSet_) WriteAll(kDefaultTone);
@@ -176,10 +178,18 @@ bool TerminalBackend::TooSmall() {
 
 void TerminalBackend::QuerySize() {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+  int cols = kCols;
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     writer_.SetSize(ws.ws_col, ws.ws_row);
-  else
+    cols = ws.ws_col;
+  } else {
     writer_.SetSize(kCols, kRows);
+  }
+  std::string tabs = TermWriter::UsualTabStops(cols);
+  SignalBlock block;
+  // Whole stops only, should a terminal be wider than the buffer holds.
+  tabsBackSize_ = std::min(tabs.size(), 7 + (sizeof tabsBack_ - 7) / 6 * 6);
+  std::copy_n(tabs.data(), tabsBackSize_, tabsBack_);
 }
 
 void TerminalBackend::Flush(const ScreenCells& cells, bool showCursor) {

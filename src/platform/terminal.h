@@ -77,6 +77,9 @@ class TerminalBackend : public Backend {
   bool haveLast_ = false;
   bool lastShowCursor_ = false;
   ScreenCells last_{};  // the latest screen, for repaints nobody asked for
+  // The usual tab stops for this width, ready for the signal handlers.
+  char tabsBack_[2048] = {};
+  size_t tabsBackSize_ = 0;
 
   // Changed by the signal handlers too.
   volatile sig_atomic_t active_ = 0;     // raw mode is on: the terminal is ours

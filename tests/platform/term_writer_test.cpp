@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/cp437.h"
+#include "term_writer_screens.h"
 #include "vterm_screen.h"
 
 namespace quill {
@@ -302,6 +303,53 @@ TEST(TermWriter, RandomChangesShowCellForCell) {
       if (HasFailure()) FAIL() << "step " << step << (eight ? " with 8 colours" : "");
     }
   }
+}
+
+// Random screens in random successive frames, on a terminal of the
+// screen's size and on larger ones, in 16 and in 8 colours: the emulator
+// shows every frame cell for cell, and nothing outside the screen. The
+// frames use every short form the writer has.
+TEST(TermWriter, EveryFrameShowsTheScreen) {
+  struct Case {
+    int cols, rows;
+    bool eight;
+  };
+  std::string all;
+  uint32_t seed = 1;
+  for (const Case& k :
+       {Case{80, 25, false}, Case{80, 25, true}, Case{100, 30, false}, Case{81, 26, true}}) {
+    testing::ScreenSteps steps(seed++);
+    TermWriter w;
+    w.SetColors8(k.eight);
+    w.SetSize(k.cols, k.rows);
+    VtScreen vt(k.cols, k.rows);
+    vt.Write(kAutowrapOff);
+    for (int step = 0; step < 1500; ++step) {
+      if (steps.Step()) {
+        // Lost: other colours, another place, other tab stops.
+        w.Invalidate();
+        vt.Write("\x1b[0;35;42mjunk\x1b[5;9H\x1b[3g\x1b[1;5H\x1bH");
+      }
+      const std::string frame = w.Frame(steps.screen());
+      all += frame;
+      vt.Write(frame);
+      if (k.eight) {
+        ExpectShowsIn8(vt, steps.screen());
+      } else {
+        ExpectShows(vt, steps.screen());
+      }
+      for (int row = 1; row <= k.rows; ++row)
+        for (int col = row > kRows ? 1 : kCols + 1; col <= k.cols; ++col)
+          if (vt.Glyph(col, row) != U' ' || VtScreen::Index(vt.At(col, row).bg) > 0)
+            ADD_FAILURE() << "outside at " << col << "," << row;
+      if (HasFailure())
+        FAIL() << "step " << step << " on " << k.cols << "x" << k.rows << ": " << frame.substr(1);
+    }
+  }
+  for (const char* form : {"\x1b[@", "\x1b[2@", "\x1b[P", "\x1b[3P", "\x1b[L", "\x1b[M", "\t"})
+    EXPECT_NE(all.find(form), std::string::npos) << "never used: " << form;
+  for (char final : {'K', 'A', 'B', 'C', 'D'})
+    EXPECT_TRUE(testing::HasCsi(all, final)) << "never used: CSI " << final;
 }
 
 TEST(TermWriter, InvalidateSendsEverythingAgain) {

@@ -104,12 +104,20 @@ TEST_F(TerminalTest, ModesOnWhileOwnedAndOffWhenGivenBack) {
     vt.Write(paint);
     EXPECT_EQ(vt.Glyph(1, 1), U'\u2554');
     EXPECT_EQ(vt.Glyph(80, 25), U'\u255D');
+    // The frames' own tab stops while the editor has the screen, the usual
+    // ones every eight columns after.
+    vt.Write("\x1b[5;1H\tX");
+    EXPECT_EQ(vt.Glyph(11, 5), U'X');
 
     term.Suspend();
     EXPECT_TRUE(AsFound());
     std::string back = Output();
     for (const char* mode : {"\x1b[?1049l", "\x1b[?7h", "\x1b[?25h", "\x1b[?1036l"})
       EXPECT_TRUE(Has(back, mode));
+    vt.Write(back);
+    vt.Write("\x1b[20;1H\tY\tZ");
+    EXPECT_EQ(vt.Glyph(9, 20), U'Y');
+    EXPECT_EQ(vt.Glyph(17, 20), U'Z');
 
     // Taken again: the next paint is whole, on the alternate screen.
     term.Resume();
