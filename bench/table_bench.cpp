@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -139,22 +140,58 @@ void Table_ConverText(benchmark::State& state) {
       state, Base::kCp, [&] { UseDocument(b.text); }, [] { ConverText(1, ed.LineCount); });
 }
 
+// Keys already decoded and queued, as the terminal back end holds a paste
+// it has read: each read takes the next one, and a flush while keys remain
+// is skipped, as the terminal skips it. (The scripted backend of the tests
+// also keeps a copy of the screen per key, which no terminal does.)
+class QueuedKeys : public Backend {
+ public:
+  void Flush(const ScreenCells& cells, bool) override {
+    if (!KeyWaiting()) bytes += writer.Frame(cells).size();
+  }
+  bool KeyWaiting() override { return next < keys.size(); }
+  std::optional<KeyEvent> PeekKey() override {
+    if (!KeyWaiting()) return std::nullopt;
+    return keys[next];
+  }
+  KeyEvent ReadKey() override {
+    if (!KeyWaiting()) throw ScriptExhausted{};
+    return keys[next++];
+  }
+  bool WaitKeyOrTimeout(int) override { return KeyWaiting(); }
+  void Beep(int, int) override {}
+  void Pause(int) override {}
+  void Suspend() override {}
+  void Resume() override {}
+
+  std::vector<KeyEvent> keys;
+  size_t next = 0;
+  TermWriter writer;
+  uint64_t bytes = 0;
+};
+
 // 1,000 lines typed as a terminal delivers a paste: all keys already waiting.
 void Table_Paste1000(benchmark::State& state) {
   Bench b(state);
+  QueuedKeys paste;
+  Con().SetBackend(&paste);
   Measure(
       state, Base::kCp,
       [&] {
         UseDocument(b.text);
         ed.CurLine = static_cast<LineNo>(b.lines / 2);
+        paste.keys.clear();
+        paste.next = 0;
         for (int i = 0; i < 1000; ++i) {
-          b.backend.PushText("        mov     ax, " + std::to_string(i));
-          b.backend.Push({false, 13, false, false});
+          for (char c : "        mov     ax, " + std::to_string(i))
+            paste.keys.push_back({false, static_cast<uint8_t>(c), false, false});
+          paste.keys.push_back({false, 13, false, false});
         }
       },
       [&] {
-        while (b.backend.HasKeys()) MainLoopStep();
+        while (paste.KeyWaiting()) MainLoopStep();
       });
+  if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
 }
 
 void Table_SearchLast(benchmark::State& state) {
@@ -188,7 +225,7 @@ TABLE(Table_Load, 20, 3);
 TABLE(Table_Commit, 50, 5);
 TABLE(Table_CommitAfterLoad, 20, 3);
 TABLE(Table_ConverText, 5, 1);
-TABLE(Table_Paste1000, 2, 1);
+TABLE(Table_Paste1000, 5, 5);
 TABLE(Table_SearchLast, 50, 5);
 
 }  // namespace
