@@ -60,6 +60,10 @@ bool BurstPending() {
   return !B().lines.empty();
 }
 
+bool PaintingDeferred() {
+  return BurstPending() && Con().KeyWaiting();
+}
+
 bool TakeIntoBurst() {
   Burst& b = B();
   const std::string_view commit = std::string_view(ed.CommitText).substr(0, kLineMax);

@@ -18,5 +18,8 @@ bool TakeIntoBurst();
 // journal, and repaints; nothing when none are pending.
 void FlushBurst();
 bool BurstPending();
+// Painting is left out while a burst is pending and more keys wait: the
+// burst ends with a repaint of the whole screen before anything is shown.
+bool PaintingDeferred();
 
 }  // namespace quill
