@@ -23,6 +23,7 @@
 #include "core/editor_state.h"
 #include "core/line_index.h"
 #include "core/screen.h"
+#include "core/undo.h"
 
 namespace quill::bench {
 namespace {
@@ -179,6 +180,8 @@ void Table_Paste1000(benchmark::State& state) {
       state, Base::kCp,
       [&] {
         UseDocument(b.text);
+        // As the editor runs: every commit also goes into the undo journal.
+        StartUndoJournal(false);
         ed.CurLine = static_cast<LineNo>(b.lines / 2);
         paste.keys.clear();
         paste.next = 0;
@@ -191,6 +194,7 @@ void Table_Paste1000(benchmark::State& state) {
       [&] {
         while (paste.KeyWaiting()) MainLoopStep();
       });
+  EndUndoJournal();
   if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
 }
 
