@@ -143,8 +143,9 @@ void Table_ConverText(benchmark::State& state) {
 
 // Keys already decoded and queued, as the terminal back end holds a paste
 // it has read: each read takes the next one, and a flush while keys remain
-// is skipped, as the terminal skips it. (The scripted backend of the tests
-// also keeps a copy of the screen per key, which no terminal does.)
+// is skipped, as the terminal skips it. Left out: the terminal's own reads
+// for each key, and the test backend's copy of the screen per key, which no
+// terminal makes.
 class QueuedKeys : public Backend {
  public:
   void Flush(const ScreenCells& cells, bool) override {
@@ -159,7 +160,11 @@ class QueuedKeys : public Backend {
     if (!KeyWaiting()) throw ScriptExhausted{};
     return keys[next++];
   }
-  bool WaitKeyOrTimeout(int) override { return KeyWaiting(); }
+  // Nothing in a paste waits for a key that is not there.
+  bool WaitKeyOrTimeout(int) override {
+    if (!KeyWaiting()) throw ScriptExhausted{};
+    return true;
+  }
   void Beep(int, int) override {}
   void Pause(int) override {}
   void Suspend() override {}
@@ -174,15 +179,21 @@ class QueuedKeys : public Backend {
 // 1,000 lines typed as a terminal delivers a paste: all keys already waiting.
 void Table_Paste1000(benchmark::State& state) {
   Bench b(state);
+  const std::string source = b.dir + "source.asm";
+  WriteFileBytes(source, b.text);
   QueuedKeys paste;
   Con().SetBackend(&paste);
   Measure(
       state, Base::kCp,
       [&] {
-        UseDocument(b.text);
-        // As the editor runs: every commit also goes into the undo journal.
+        // As the editor runs: a loaded source, and every commit also goes
+        // into the undo journal.
+        ed.Modified = false;  // the last run's paste is not to be kept
+        ImportFrom(source);
         StartUndoJournal(false);
         ed.CurLine = static_cast<LineNo>(b.lines / 2);
+        RedrawText(1);
+        Con().Flush();
         paste.keys.clear();
         paste.next = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -192,7 +203,11 @@ void Table_Paste1000(benchmark::State& state) {
         }
       },
       [&] {
-        while (paste.KeyWaiting()) MainLoopStep();
+        try {
+          while (paste.KeyWaiting()) MainLoopStep();
+        } catch (const ScriptExhausted&) {
+          state.SkipWithError(("the paste waited: " + Con().RowText(1)).c_str());
+        }
       });
   EndUndoJournal();
   if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");

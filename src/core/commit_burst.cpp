@@ -1,5 +1,6 @@
 #include "core/commit_burst.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -70,8 +71,10 @@ bool TakeIntoBurst() {
   // A line end in the text would make more lines of the file than the
   // counters know; only a rewrite that reads the file back counts them.
   const bool joins =
-      b.allow && commit.find_first_of("\r\n\x1a") == std::string_view::npos && ed.CurLine >= 1 &&
-      ed.CurLine <= ed.LineCount &&
+      b.allow &&
+      std::none_of(commit.begin(), commit.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; }) &&
+      ed.CurLine >= 1 && ed.CurLine <= ed.LineCount &&
       (b.lines.empty() || ed.CurLine == b.after + static_cast<LineNo>(b.lines.size()));
   if (!joins) {
     FlushBurst();
