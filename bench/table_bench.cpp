@@ -5,12 +5,17 @@
 // that finds its text on the last line. Every iteration times one baseline
 // beside the operation; the table gives the ratio of their medians.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -24,6 +29,8 @@
 #include "core/line_index.h"
 #include "core/screen.h"
 #include "core/undo.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace quill::bench {
 namespace {
@@ -213,6 +220,72 @@ void Table_Paste1000(benchmark::State& state) {
   if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
 }
 
+// The same paste through the terminal back end over a pseudo-terminal, as
+// an emulator delivers it: the bytes come through the kernel's buffer of a
+// few kilobytes, so the editor may find no key waiting in the middle of the
+// paste and write what it gathered so far. Alt+W after the paste marks its
+// end. Counts the passes over WorkFile.
+void BM_PasteThroughTerminal(benchmark::State& state) {
+  Bench b(state);
+  const std::string source = b.dir + "source.asm";
+  WriteFileBytes(source, b.text);
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<bool> done{false};
+  // Whatever the editor writes is read away, as an emulator reads it.
+  std::thread drain([&] {
+    char buf[1 << 16];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    }
+  });
+  std::string paste;
+  for (int i = 0; i < 1000; ++i) paste += "        mov     ax, " + std::to_string(i) + "\r";
+  paste += "\x1bw";
+  uint64_t passes = 0;
+  {
+    TerminalBackend term(slave, false);
+    Con().SetBackend(&term);
+    Measure(
+        state, Base::kCp,
+        [&] {
+          ed.Modified = false;
+          ImportFrom(source);
+          StartUndoJournal(false);
+          ed.CurLine = static_cast<LineNo>(b.lines / 2);
+          ed.ReplaceMode = false;
+          RedrawText(1);
+          Con().Flush();
+        },
+        [&] {
+          const uint64_t before = WriteGeneration();
+          std::thread type([&] {
+            for (size_t at = 0; at < paste.size();) {
+              const ssize_t n = write(master, paste.data() + at, paste.size() - at);
+              if (n <= 0) break;
+              at += static_cast<size_t>(n);
+            }
+          });
+          while (!ed.ReplaceMode) MainLoopStep();
+          type.join();
+          passes = WriteGeneration() - before;
+        });
+    EndUndoJournal();
+    Con().SetBackend(nullptr);
+  }
+  done = true;
+  drain.join();
+  close(master);
+  close(slave);
+  state.counters["writes"] = static_cast<double>(passes);
+  if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
+}
+
 void Table_SearchLast(benchmark::State& state) {
   Bench b(state);
   UseDocument(b.text + "        jmp     " + kNeedle + "\r\n");
@@ -246,6 +319,10 @@ TABLE(Table_CommitAfterLoad, 20, 3);
 TABLE(Table_ConverText, 5, 1);
 TABLE(Table_Paste1000, 5, 5);
 TABLE(Table_SearchLast, 50, 5);
+BENCHMARK(BM_PasteThroughTerminal)
+    ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, 5, 5); })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::bench

@@ -181,10 +181,10 @@ void MainLoopStep() {
   // While a burst is pending and more keys wait, nothing is painted: the
   // user sees none of it before the burst ends, and the step that ends it
   // paints the screen whole.
-  if (!BurstPending() || !c.KeyWaiting()) {
+  if (!BurstPending() || !KeyWaitingNow()) {
     DrawEditLine();
     // WorkFile is never behind while the editor waits.
-    if (BurstPending() && !c.KeyWaiting()) {
+    if (BurstPending()) {
       FlushBurst();
       DrawEditLine();
     }
@@ -198,7 +198,9 @@ void MainLoopStep() {
   // Only typing and Enter in editing mode leave a burst pending: every other
   // command may read WorkFile.
   const bool enter = !ctrl && ed.LastKey == 13 && ed.PromptMode == 0 && !ed.ReplaceMode;
-  if (BurstPending() && !enter && (ctrl || ed.LastKey < 32 || c.TooSmall())) {
+  // Asked once a key: on a terminal it is a system call.
+  const bool tooSmall = c.TooSmall();
+  if (BurstPending() && !enter && (ctrl || ed.LastKey < 32 || tooSmall)) {
     // The key finds the screen, the cursor and the colours as the commits
     // made one by one would have left them.
     const uint8_t key = ed.LastKey;
@@ -208,7 +210,7 @@ void MainLoopStep() {
     ShowPosition();
     ed.LastKey = key;
   }
-  if (c.TooSmall()) {
+  if (tooSmall) {
     // The user cannot see the document: nothing may change it unseen. Alt+X
     // still leaves, as always.
     const bool extended = ed.LastKey == 0;

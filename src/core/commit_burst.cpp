@@ -61,6 +61,11 @@ bool BurstPending() {
   return !B().lines.empty();
 }
 
+bool KeyWaitingNow() {
+  Console& c = Con();
+  return c.KeyWaiting() || (c.backend() && c.backend()->PeekKey().has_value());
+}
+
 bool PaintingDeferred() {
   return BurstPending() && Con().KeyWaiting();
 }
@@ -81,7 +86,7 @@ bool TakeIntoBurst() {
     return false;
   }
   // A lone Enter is written at once, as always.
-  if (b.lines.empty() && !Con().KeyWaiting()) return false;
+  if (b.lines.empty() && !KeyWaitingNow()) return false;
   if (b.lines.empty()) {
     b.after = ed.CurLine;
     b.started = std::chrono::steady_clock::now();
@@ -92,7 +97,7 @@ bool TakeIntoBurst() {
   MoveCounters(2);
   b.after_.push_back(Now());
   if (b.lines.size() >= kMaxLines || std::chrono::steady_clock::now() - b.started >= kMaxAge ||
-      !Con().KeyWaiting())
+      !KeyWaitingNow())
     FlushBurst();
   return true;
 }
