@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/screen.h"
 #include "core/undo.h"
+#include "platform/files.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {
@@ -239,6 +240,31 @@ TEST_F(CommitBurstTest, LongPasteIsWrittenInPassesOfAtMostAThousandLines) {
   EXPECT_EQ(ed.CurLine, 2505);
   // Each pass creates one scratch file; one by one would be 2,500.
   EXPECT_LE(WriteGeneration() - before, 10u);
+}
+
+// A terminal answers KeyWaiting from the input it has read so far; the rest
+// of a paste may still stand in the kernel's buffer, and only reading finds it.
+class UnreadKeys : public ScriptedBackend {
+ public:
+  bool KeyWaiting() override { return false; }
+};
+
+TEST_F(CommitBurstTest, APasteNotYetReadIsStillWrittenInOnePass) {
+  UnreadKeys late;
+  Con().SetBackend(&late);
+  SetNumberedDocument(3);
+  std::string expect = "line 1\r\n";
+  for (int i = 0; i < 50; ++i) {
+    late.PushText("p" + std::to_string(i) + "\r");
+    expect += "p" + std::to_string(i) + "\r\n";
+  }
+  expect += "line 2\r\nline 3\r\n";
+  const uint64_t before = WriteGeneration();
+  RunKeys();
+  Con().SetBackend(&keys);
+  EXPECT_EQ(WorkFileBytes(), expect);
+  EXPECT_EQ(ed.CurLine, 51);
+  EXPECT_EQ(WriteGeneration() - before, 1u);
 }
 
 }  // namespace
