@@ -32,12 +32,16 @@ bool InCommentOrString(std::string_view s, int col) {
   if (!ed.AdjustOn) return true;
   if (col < 1) return false;
   const size_t n = std::min(static_cast<size_t>(col), s.size());
-  // Asked for every typed character: the cells before the first quote or
-  // ';' are code whatever they hold, so the scan starts there.
-  size_t i = 0;
-  while (i < n && s[i] != ';' && !IsQuote(static_cast<uint8_t>(s[i]))) ++i;
+  // Asked for every typed character, and most lines hold no quote or ';'
+  // before the cursor: a pass without branches answers for them.
+  bool special = false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    special |= (c == ';') | IsQuote(c);
+  }
+  if (!special) return false;
   StringScan str;
-  for (; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<uint8_t>(s[i]);
     if (!str.Step(c) && c == ';') return true;
   }
