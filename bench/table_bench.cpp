@@ -5,11 +5,17 @@
 // that finds its text on the last line. Every iteration times one baseline
 // beside the operation; the table gives the ratio of their medians.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -22,6 +28,9 @@
 #include "core/editor_state.h"
 #include "core/line_index.h"
 #include "core/screen.h"
+#include "core/undo.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace quill::bench {
 namespace {
@@ -139,22 +148,142 @@ void Table_ConverText(benchmark::State& state) {
       state, Base::kCp, [&] { UseDocument(b.text); }, [] { ConverText(1, ed.LineCount); });
 }
 
+// Keys already decoded and queued, as the terminal back end holds a paste
+// it has read: each read takes the next one, and a flush while keys remain
+// is skipped, as the terminal skips it. Left out: the terminal's own reads
+// for each key, and the test backend's copy of the screen per key, which no
+// terminal makes.
+class QueuedKeys : public Backend {
+ public:
+  void Flush(const ScreenCells& cells, bool) override {
+    if (!KeyWaiting()) bytes += writer.Frame(cells).size();
+  }
+  bool KeyWaiting() override { return next < keys.size(); }
+  std::optional<KeyEvent> PeekKey() override {
+    if (!KeyWaiting()) return std::nullopt;
+    return keys[next];
+  }
+  KeyEvent ReadKey() override {
+    if (!KeyWaiting()) throw ScriptExhausted{};
+    return keys[next++];
+  }
+  // Nothing in a paste waits for a key that is not there.
+  bool WaitKeyOrTimeout(int) override {
+    if (!KeyWaiting()) throw ScriptExhausted{};
+    return true;
+  }
+  void Beep(int, int) override {}
+  void Pause(int) override {}
+  void Suspend() override {}
+  void Resume() override {}
+
+  std::vector<KeyEvent> keys;
+  size_t next = 0;
+  TermWriter writer;
+  uint64_t bytes = 0;
+};
+
 // 1,000 lines typed as a terminal delivers a paste: all keys already waiting.
 void Table_Paste1000(benchmark::State& state) {
   Bench b(state);
+  const std::string source = b.dir + "source.asm";
+  WriteFileBytes(source, b.text);
+  QueuedKeys paste;
+  Con().SetBackend(&paste);
   Measure(
       state, Base::kCp,
       [&] {
-        UseDocument(b.text);
+        // As the editor runs: a loaded source, and every commit also goes
+        // into the undo journal.
+        ed.Modified = false;  // the last run's paste is not to be kept
+        ImportFrom(source);
+        StartUndoJournal(false);
         ed.CurLine = static_cast<LineNo>(b.lines / 2);
+        RedrawText(1);
+        Con().Flush();
+        paste.keys.clear();
+        paste.next = 0;
         for (int i = 0; i < 1000; ++i) {
-          b.backend.PushText("        mov     ax, " + std::to_string(i));
-          b.backend.Push({false, 13, false, false});
+          for (char c : "        mov     ax, " + std::to_string(i))
+            paste.keys.push_back({false, static_cast<uint8_t>(c), false, false});
+          paste.keys.push_back({false, 13, false, false});
         }
       },
       [&] {
-        while (b.backend.HasKeys()) MainLoopStep();
+        try {
+          while (paste.KeyWaiting()) MainLoopStep();
+        } catch (const ScriptExhausted&) {
+          state.SkipWithError(("the paste waited: " + Con().RowText(1)).c_str());
+        }
       });
+  EndUndoJournal();
+  if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
+}
+
+// The same paste through the terminal back end over a pseudo-terminal, as
+// an emulator delivers it: the bytes come through the kernel's buffer of a
+// few kilobytes, so the editor may find no key waiting in the middle of the
+// paste and write what it gathered so far. Alt+W after the paste marks its
+// end. Counts the passes over WorkFile.
+void BM_PasteThroughTerminal(benchmark::State& state) {
+  Bench b(state);
+  const std::string source = b.dir + "source.asm";
+  WriteFileBytes(source, b.text);
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<bool> done{false};
+  // Whatever the editor writes is read away, as an emulator reads it.
+  std::thread drain([&] {
+    char buf[1 << 16];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    }
+  });
+  std::string paste;
+  for (int i = 0; i < 1000; ++i) paste += "        mov     ax, " + std::to_string(i) + "\r";
+  paste += "\x1bw";
+  uint64_t passes = 0;
+  {
+    TerminalBackend term(slave, false);
+    Con().SetBackend(&term);
+    Measure(
+        state, Base::kCp,
+        [&] {
+          ed.Modified = false;
+          ImportFrom(source);
+          StartUndoJournal(false);
+          ed.CurLine = static_cast<LineNo>(b.lines / 2);
+          ed.ReplaceMode = false;
+          RedrawText(1);
+          Con().Flush();
+        },
+        [&] {
+          const uint64_t before = WriteGeneration();
+          std::thread type([&] {
+            for (size_t at = 0; at < paste.size();) {
+              const ssize_t n = write(master, paste.data() + at, paste.size() - at);
+              if (n <= 0) break;
+              at += static_cast<size_t>(n);
+            }
+          });
+          while (!ed.ReplaceMode) MainLoopStep();
+          type.join();
+          passes = WriteGeneration() - before;
+        });
+    EndUndoJournal();
+    Con().SetBackend(nullptr);
+  }
+  done = true;
+  drain.join();
+  close(master);
+  close(slave);
+  state.counters["writes"] = static_cast<double>(passes);
+  if (ed.LineCount != b.lines + 1000) state.SkipWithError("the paste lost lines");
 }
 
 void Table_SearchLast(benchmark::State& state) {
@@ -188,8 +317,12 @@ TABLE(Table_Load, 20, 3);
 TABLE(Table_Commit, 50, 5);
 TABLE(Table_CommitAfterLoad, 20, 3);
 TABLE(Table_ConverText, 5, 1);
-TABLE(Table_Paste1000, 2, 1);
+TABLE(Table_Paste1000, 5, 5);
 TABLE(Table_SearchLast, 50, 5);
+BENCHMARK(BM_PasteThroughTerminal)
+    ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, 5, 5); })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::bench

@@ -1,7 +1,5 @@
 #include "app/main_loop.h"
 
-#include <string>
-
 #include "app/menus.h"
 #include "asm/adjust.h"
 #include "commands/blocks.h"
@@ -179,44 +177,48 @@ void PlainKey(uint8_t code) {
 }  // namespace
 
 void MainLoopStep() {
-  if (BurstPending() && Con().KeyWaiting()) {
-    // Nothing of a burst shows before it ends, and the step that ends it
-    // paints the edit line and the status fields whole: only the console
-    // state that painting would leave for the key is set.
-    Console& c = Con();
-    c.SetWindow(1, 1, 80, 25);
-    c.SetBackground(0);   // black, as the edit line leaves it
-    c.SetForeground(15);  // white, as the position field leaves it
-    const size_t status =
-        std::to_string(ed.CurLine).size() + std::to_string(ed.CursorCol).size() + 3;
-    c.MoveCursor(64 + static_cast<int>(status), 1);
-  } else {
+  Console& c = Con();
+  // While a burst is pending and more keys wait, nothing is painted: the
+  // user sees none of it before the burst ends, and the step that ends it
+  // paints the screen whole.
+  if (!BurstPending() || !KeyWaitingNow()) {
     DrawEditLine();
     // WorkFile is never behind while the editor waits.
-    if (BurstPending() && !Con().KeyWaiting()) {
+    if (BurstPending()) {
       FlushBurst();
       DrawEditLine();
     }
     do {
       ShowClock();
       ShowPosition();
-    } while (!Con().IdleWait());
+    } while (!c.IdleWait());
   }
-  const bool ctrl = Con().CtrlHeld();
-  ed.LastKey = Con().ReadKey();
+  const bool ctrl = c.CtrlHeld();
+  ed.LastKey = c.ReadKey();
   // Only typing and Enter in editing mode leave a burst pending: every other
   // command may read WorkFile.
   const bool enter = !ctrl && ed.LastKey == 13 && ed.PromptMode == 0 && !ed.ReplaceMode;
-  if (!enter && (ctrl || ed.LastKey < 32 || Con().TooSmall())) FlushBurst();
-  if (Con().TooSmall()) {
+  // Asked once a key: on a terminal it is a system call.
+  const bool tooSmall = c.TooSmall();
+  if (BurstPending() && !enter && (ctrl || ed.LastKey < 32 || tooSmall)) {
+    // The key finds the screen, the cursor and the colours as the commits
+    // made one by one would have left them.
+    const uint8_t key = ed.LastKey;
+    FlushBurst();
+    DrawEditLine();
+    ShowClock();
+    ShowPosition();
+    ed.LastKey = key;
+  }
+  if (tooSmall) {
     // The user cannot see the document: nothing may change it unseen. Alt+X
     // still leaves, as always.
     const bool extended = ed.LastKey == 0;
-    if (extended) ed.LastKey = Con().ReadKey();
+    if (extended) ed.LastKey = c.ReadKey();
     if (extended && !ctrl && ed.LastKey == 45) {
       ExitProgram();
     } else {
-      Con().Beep(330, 50);
+      c.Beep(330, 50);
     }
     return;
   }
@@ -224,7 +226,7 @@ void MainLoopStep() {
   if (ctrl) {
     CtrlKey(ed.LastKey);
   } else if (ed.LastKey == 0) {
-    ed.LastKey = Con().ReadKey();
+    ed.LastKey = c.ReadKey();
     ExtendedKey(ed.LastKey);
   } else {
     PlainKey(ed.LastKey);

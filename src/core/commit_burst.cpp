@@ -1,5 +1,6 @@
 #include "core/commit_burst.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -60,21 +61,32 @@ bool BurstPending() {
   return !B().lines.empty();
 }
 
+bool KeyWaitingNow() {
+  Console& c = Con();
+  return c.KeyWaiting() || (c.backend() && c.backend()->PeekKey().has_value());
+}
+
+bool PaintingDeferred() {
+  return BurstPending() && Con().KeyWaiting();
+}
+
 bool TakeIntoBurst() {
   Burst& b = B();
   const std::string_view commit = std::string_view(ed.CommitText).substr(0, kLineMax);
   // A line end in the text would make more lines of the file than the
   // counters know; only a rewrite that reads the file back counts them.
   const bool joins =
-      b.allow && commit.find_first_of("\r\n\x1a") == std::string_view::npos && ed.CurLine >= 1 &&
-      ed.CurLine <= ed.LineCount &&
+      b.allow &&
+      std::none_of(commit.begin(), commit.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; }) &&
+      ed.CurLine >= 1 && ed.CurLine <= ed.LineCount &&
       (b.lines.empty() || ed.CurLine == b.after + static_cast<LineNo>(b.lines.size()));
   if (!joins) {
     FlushBurst();
     return false;
   }
   // A lone Enter is written at once, as always.
-  if (b.lines.empty() && !Con().KeyWaiting()) return false;
+  if (b.lines.empty() && !KeyWaitingNow()) return false;
   if (b.lines.empty()) {
     b.after = ed.CurLine;
     b.started = std::chrono::steady_clock::now();
@@ -85,7 +97,7 @@ bool TakeIntoBurst() {
   MoveCounters(2);
   b.after_.push_back(Now());
   if (b.lines.size() >= kMaxLines || std::chrono::steady_clock::now() - b.started >= kMaxAge ||
-      !Con().KeyWaiting())
+      !KeyWaitingNow())
     FlushBurst();
   return true;
 }

@@ -18,5 +18,12 @@ bool TakeIntoBurst();
 // journal, and repaints; nothing when none are pending.
 void FlushBurst();
 bool BurstPending();
+// Whether a key waits, the device asked now: a terminal may answer
+// KeyWaiting from what it has read so far while more of a paste stands in
+// the kernel's buffer, and a burst ended early costs a pass over WorkFile.
+bool KeyWaitingNow();
+// Painting is left out while a burst is pending and more keys wait: the
+// burst ends with a repaint of the whole screen before anything is shown.
+bool PaintingDeferred();
 
 }  // namespace quill

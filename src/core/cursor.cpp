@@ -9,7 +9,7 @@ namespace quill {
 void CursorLeft() {
   if (ed.CursorCol <= ed.MinCol) return;
   --ed.CursorCol;
-  if (!InCommentOrString(ed.EditBuf.All(), ed.CursorCol)) ed.RoomFlag = true;
+  if (!InCommentOrString(EditCells(), ed.CursorCol)) ed.RoomFlag = true;
 }
 
 void CursorRight() {

@@ -1,5 +1,8 @@
 #include "core/edit_line.h"
 
+#include <algorithm>
+
+#include "core/commit_burst.h"
 #include "core/editor_state.h"
 #include "core/screen.h"
 #include "platform/console.h"
@@ -13,7 +16,7 @@ void RefuseBeep() {
 }
 
 bool InCodeAtCursor() {
-  return !InCommentOrString(ed.EditBuf.All(), ed.CursorCol);
+  return !InCommentOrString(EditCells(), ed.CursorCol);
 }
 
 // Fills NUL cells from..to with spaces, leaving other cells alone.
@@ -28,9 +31,18 @@ void FillNuls(int from, int to) {
 bool InCommentOrString(std::string_view s, int col) {
   if (!ed.AdjustOn) return true;
   if (col < 1) return false;
+  const size_t n = std::min(static_cast<size_t>(col), s.size());
+  // Asked for every typed character, and most lines hold no quote or ';'
+  // before the cursor: a pass without branches answers for them.
+  bool special = false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    special |= (c == ';') | IsQuote(c);
+  }
+  if (!special) return false;
   StringScan str;
-  for (int i = 1; i <= col && i <= static_cast<int>(s.size()); ++i) {
-    const auto c = static_cast<uint8_t>(s[i - 1]);
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
     if (!str.Step(c) && c == ';') return true;
   }
   return str.Open();
@@ -110,8 +122,12 @@ void ClearEditLine() {
   ed.RoomFlag = true;
   ed.EditBuf.Clear();
   ed.CursorCol = 1;
-  DrawEditLine();
-  ShowStatusBar();
+  if (PaintingDeferred()) {
+    ed.LastKey = 0;  // as painting leaves it: the empty cell under the cursor
+  } else {
+    DrawEditLine();
+    ShowStatusBar();
+  }
   ed.PromptMode = 0;
   ed.MinCol = 1;
 }

@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/editor_state.h"
+
 namespace quill {
+
+// The 80 cells of the edit line, NULs included, without a copy.
+inline std::string_view EditCells() {
+  return {reinterpret_cast<const char*>(ed.EditBuf.cell.data() + 1), 80};
+}
 
 // Whether column col of s lies in a comment or an open string; always true
 // while Adjust is off. s is a line as text; columns count from 1.

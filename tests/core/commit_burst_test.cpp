@@ -11,13 +11,30 @@
 #include "core/document.h"
 #include "core/screen.h"
 #include "core/undo.h"
+#include "platform/files.h"
 #include "support/editor_fixture.h"
 
 namespace quill::testing {
 namespace {
 
 struct Key {
-  enum Kind { kText, kEnter, kUp, kDown, kFetch, kDelete, kBlockBegin, kBlockEnd } kind;
+  enum Kind {
+    kText,
+    kEnter,
+    kUp,
+    kDown,
+    kFetch,
+    kDelete,
+    kBlockBegin,
+    kBlockEnd,
+    kTab,
+    kBackspace,
+    kLeft,
+    kHome,
+    kEnd,
+    kToggle,
+    kCtrlEnter,
+  } kind;
   std::string text;
 };
 
@@ -26,6 +43,9 @@ struct Outcome {
   LineNo lines, cur, begin, end;
   bool modified;
   ScreenCells cells;
+  std::vector<ScriptedBackend::BeepRec> beeps;
+  std::string edit;  // the edit line's cells, the cursor column and the flags after it
+
   std::vector<std::string> undone;  // WorkFile after each undo in turn
   bool operator==(const Outcome&) const = default;
 };
@@ -58,6 +78,27 @@ class CommitBurstTest : public EditorTest {
       case Key::kBlockEnd:
         keys.PushCtrl(11);
         break;
+      case Key::kTab:
+        keys.PushText("\t");
+        break;
+      case Key::kBackspace:
+        keys.PushText("\b");
+        break;
+      case Key::kLeft:
+        keys.PushExt(75);
+        break;
+      case Key::kHome:
+        keys.PushExt(71);
+        break;
+      case Key::kEnd:
+        keys.PushExt(79);
+        break;
+      case Key::kToggle:
+        keys.PushExt(17);  // Alt+W: the next Enter replaces the current line
+        break;
+      case Key::kCtrlEnter:
+        keys.PushCtrl(13);
+        break;
     }
   }
 
@@ -75,9 +116,15 @@ class CommitBurstTest : public EditorTest {
     ed.AdjustOn = adjust;
     ed.CurLine =
         doc.size() % 4 == 0 ? ed.LineCount : 1 + static_cast<LineNo>(doc.size() % 7) % ed.LineCount;
+    // Both runs start from the same edit line: the last one may have left text in it.
+    ed.EditBuf.Clear();
+    ed.CursorCol = 1;
+    ed.RoomFlag = true;
+    ed.ReplaceMode = false;
     StartUndoJournal(false);
     Con().Reset();
     RedrawText(1);
+    keys.beeps.clear();
     int commits = 0;
     for (const Key& k : script) {
       commits += k.kind == Key::kEnter || k.kind == Key::kDelete;
@@ -94,6 +141,8 @@ class CommitBurstTest : public EditorTest {
               ed.BlockEnd,
               ed.Modified,
               Con().cells(),
+              keys.beeps,
+              ed.EditBuf.All() + char(ed.CursorCol) + char(ed.RoomFlag) + char(ed.ReplaceMode),
               {}};
     for (int i = 0; i <= commits; ++i) {
       keys.PushCtrl(26);
@@ -108,17 +157,26 @@ class CommitBurstTest : public EditorTest {
 TEST_F(CommitBurstTest, GatheredCommitsMatchOneByOne) {
   std::mt19937 rng(7031);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  static const char* const kTexts[] = {"mov ax,bx", "lbl: jmp lbl ; loop", "", "  db 'a;b'", "x",
-                                       "inc  cx"};
-  for (int round = 0; round < 60; ++round) {
+  // Plain code, comments and strings (the column-aware typing rules), a
+  // line that runs into column 80 and on past it.
+  static const char* const kTexts[] = {
+      "mov ax,bx",
+      "lbl: jmp lbl ; loop",
+      "",
+      "  db 'a;b'",
+      "x",
+      "inc  cx",
+      "s \"q;\" `e\\`;c",
+      "        mov     ax, 1234567890 ; a comment that runs on past the last column of the line"};
+  for (int round = 0; round < 80; ++round) {
     std::string doc;
     for (int i = 0, n = 1 + pick(30); i < n; ++i) doc += "line " + std::to_string(i) + "\r\n";
     if (pick(4) == 0) doc += "open end";
     std::vector<Key> script;
     for (int i = 0, n = 5 + pick(60); i < n; ++i) {
-      const int r = pick(20);
+      const int r = pick(32);
       if (r < 8) {
-        script.push_back({Key::kText, kTexts[pick(6)]});
+        script.push_back({Key::kText, kTexts[pick(8)]});
         script.push_back({Key::kEnter, ""});
       } else if (r < 11) {
         script.push_back({Key::kEnter, ""});
@@ -132,8 +190,21 @@ TEST_F(CommitBurstTest, GatheredCommitsMatchOneByOne) {
         script.push_back({Key::kEnter, ""});
       } else if (r < 18) {
         script.push_back({Key::kDelete, ""});
-      } else {
+      } else if (r < 20) {
         script.push_back({pick(2) ? Key::kBlockBegin : Key::kBlockEnd, ""});
+      } else if (r < 25) {
+        // Editing keys in the middle of a line that is being typed.
+        script.push_back({Key::kText, kTexts[pick(8)]});
+        static const Key::Kind kEdits[] = {Key::kTab,  Key::kBackspace, Key::kLeft,
+                                           Key::kHome, Key::kEnd,       Key::kTab};
+        script.push_back({kEdits[pick(6)], ""});
+        script.push_back({Key::kText, kTexts[pick(8)]});
+      } else if (r < 26) {
+        script.push_back({Key::kToggle, ""});
+      } else if (r < 27) {
+        script.push_back({Key::kCtrlEnter, ""});
+      } else {
+        script.push_back({Key::kText, kTexts[pick(8)]});
       }
     }
     const bool adjust = pick(2) == 0;
@@ -145,6 +216,8 @@ TEST_F(CommitBurstTest, GatheredCommitsMatchOneByOne) {
               std::tie(burst.lines, burst.cur, burst.begin, burst.end, burst.modified))
         << "round " << round;
     ASSERT_EQ(DiffScreens(one.cells, burst.cells), "") << "round " << round;
+    ASSERT_EQ(one.beeps, burst.beeps) << "round " << round;
+    ASSERT_EQ(one.edit, burst.edit) << "round " << round;
     ASSERT_EQ(one.undone, burst.undone) << "round " << round;
   }
 }
@@ -167,6 +240,31 @@ TEST_F(CommitBurstTest, LongPasteIsWrittenInPassesOfAtMostAThousandLines) {
   EXPECT_EQ(ed.CurLine, 2505);
   // Each pass creates one scratch file; one by one would be 2,500.
   EXPECT_LE(WriteGeneration() - before, 10u);
+}
+
+// A terminal answers KeyWaiting from the input it has read so far; the rest
+// of a paste may still stand in the kernel's buffer, and only reading finds it.
+class UnreadKeys : public ScriptedBackend {
+ public:
+  bool KeyWaiting() override { return false; }
+};
+
+TEST_F(CommitBurstTest, APasteNotYetReadIsStillWrittenInOnePass) {
+  UnreadKeys late;
+  Con().SetBackend(&late);
+  SetNumberedDocument(3);
+  std::string expect = "line 1\r\n";
+  for (int i = 0; i < 50; ++i) {
+    late.PushText("p" + std::to_string(i) + "\r");
+    expect += "p" + std::to_string(i) + "\r\n";
+  }
+  expect += "line 2\r\nline 3\r\n";
+  const uint64_t before = WriteGeneration();
+  RunKeys();
+  Con().SetBackend(&keys);
+  EXPECT_EQ(WorkFileBytes(), expect);
+  EXPECT_EQ(ed.CurLine, 51);
+  EXPECT_EQ(WriteGeneration() - before, 1u);
 }
 
 }  // namespace
