@@ -163,25 +163,38 @@ void TerminalBackend::ReenterForSignal() noexcept {
   // The screen modes come again with the next paint, which is whole.
   altScreen_ = 0;
   repaintDue_ = 1;
+  // A resize while stopped went to the shell, not to us.
+  resizeDue_ = 1;
 }
 
 void TerminalBackend::NoteResize() noexcept {
   resizeDue_ = 1;
 }
 
-// Asked afresh: a resize may not have been serviced yet.
+namespace {
+
+bool SmallerThanScreen(const winsize& ws) {
+  return ws.ws_col > 0 && ws.ws_row > 0 && (ws.ws_col < kCols || ws.ws_row < kRows);
+}
+
+}  // namespace
+
+// Asked afresh only after a resize that is not serviced yet: every key asks,
+// and a paste brings thousands.
 bool TerminalBackend::TooSmall() {
+  if (!resizeDue_) return tooSmall_;
   winsize ws{};
-  return ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
-         (ws.ws_col < kCols || ws.ws_row < kRows);
+  return ioctl(fd_, TIOCGWINSZ, &ws) == 0 && SmallerThanScreen(ws);
 }
 
 void TerminalBackend::QuerySize() {
   winsize ws{};
   int cols = kCols;
+  tooSmall_ = false;
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     writer_.SetSize(ws.ws_col, ws.ws_row);
     cols = ws.ws_col;
+    tooSmall_ = SmallerThanScreen(ws);
   } else {
     writer_.SetSize(kCols, kRows);
   }
@@ -284,8 +297,14 @@ bool TerminalBackend::KeyWaiting() {
   return Refresh();
 }
 
+// Keys already read are answered without asking the terminal again, unless
+// a signal wants its repaint first: a paste is read a few thousand at once.
+bool TerminalBackend::Queued() const {
+  return !keys_.empty() && !repaintDue_ && !resizeDue_;
+}
+
 std::optional<KeyEvent> TerminalBackend::PeekKey() {
-  if (!Refresh()) return std::nullopt;
+  if (!Queued() && !Refresh()) return std::nullopt;
   return keys_.front();
 }
 
@@ -308,7 +327,7 @@ bool TerminalBackend::WaitKeyOrTimeout(int timeoutMs) {
 }
 
 KeyEvent TerminalBackend::ReadKey() {
-  if (!WaitKeyOrTimeout(-1))
+  if (!Queued() && !WaitKeyOrTimeout(-1))
     throw std::system_error(EIO, std::generic_category(), "terminal hung up");
   KeyEvent k = keys_.front();
   keys_.pop_front();

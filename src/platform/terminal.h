@@ -63,6 +63,7 @@ class TerminalBackend : public Backend {
   void ReadAvailable();
   // Signals serviced and input read now; whether a key is queued.
   bool Refresh();
+  bool Queued() const;
   void TakeDecoded();
 
   int fd_ = -1;
@@ -76,7 +77,8 @@ class TerminalBackend : public Backend {
   bool cursorShown_ = true;             // as the terminal shows it
   bool haveLast_ = false;
   bool lastShowCursor_ = false;
-  ScreenCells last_{};  // the latest screen, for repaints nobody asked for
+  bool tooSmall_ = false;  // as the last size query found the terminal
+  ScreenCells last_{};     // the latest screen, for repaints nobody asked for
   // The usual tab stops for this width, ready for the signal handlers.
   char tabsBack_[2048] = {};
   size_t tabsBackSize_ = 0;
