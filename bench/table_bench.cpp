@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -300,18 +301,21 @@ void Table_SearchLast(benchmark::State& state) {
   if (ed.CurLine != ed.LineCount) state.SkipWithError("the search missed its line");
 }
 
-// Few iterations at the large sizes: one of them already takes seconds.
-void Sizes(benchmark::internal::Benchmark* b, int small, int large) {
-  b->Args({1000})->Iterations(small);
-  b->Args({100000})->Iterations(std::max(large, 3));
-  b->Args({1000000})->Iterations(large);
+// Few iterations at the large sizes: one of them already takes seconds. An
+// iteration count holds for a whole registration, so each size has its own.
+int Sizes(const char* name, void (*fn)(benchmark::State&), int small, int large) {
+  const std::pair<int64_t, int> sizes[] = {
+      {1000, small}, {100000, std::max(large, 3)}, {1000000, large}};
+  for (const auto& [lines, iterations] : sizes)
+    benchmark::RegisterBenchmark(name, fn)
+        ->Arg(lines)
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return 0;
 }
 
-#define TABLE(name, small, large)                                                \
-  BENCHMARK(name)                                                                \
-      ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, small, large); }) \
-      ->UseManualTime()                                                          \
-      ->Unit(benchmark::kMillisecond)
+#define TABLE(name, small, large) const int name##Registered = Sizes(#name, name, small, large)
 
 TABLE(Table_Load, 20, 3);
 TABLE(Table_Commit, 50, 5);
@@ -319,10 +323,7 @@ TABLE(Table_CommitAfterLoad, 20, 3);
 TABLE(Table_ConverText, 5, 1);
 TABLE(Table_Paste1000, 5, 5);
 TABLE(Table_SearchLast, 50, 5);
-BENCHMARK(BM_PasteThroughTerminal)
-    ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, 5, 5); })
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+TABLE(BM_PasteThroughTerminal, 5, 5);
 
 }  // namespace
 }  // namespace quill::bench
