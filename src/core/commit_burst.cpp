@@ -157,6 +157,7 @@ void FlushBurst() {
   }
   // Each commit gets its own record, as if written one by one, so that undo
   // takes them back one at a time.
+  JournalBatch(true);
   for (size_t i = 0; i < b.lines.size(); ++i) {
     Set(b.before[i]);
     ed.CommitText = b.lines[i];
@@ -165,6 +166,7 @@ void FlushBurst() {
     Set(b.after_[i]);
     EndOfCommand();
   }
+  JournalBatch(false);
   Set(final);
   ed.CommitText = commitText;
   RedrawText(1);

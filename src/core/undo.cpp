@@ -89,6 +89,14 @@ struct Journal {
   LineNo keepRun = 0;
   bool held = false;
   std::string heldLine;
+
+  // While a burst of commits is recorded, writes gather here and the stamp
+  // and the header wait for its end; the header goes last, so a kill before
+  // it leaves the journal as it was.
+  bool batch = false;
+  bool headerDue = false;
+  std::string pending;
+  uint64_t pendingOff = 0;
 };
 
 Journal& J() {
@@ -160,16 +168,54 @@ void GiveUp() {
   j.active = false;
   j.passOpen = false;
   j.groupOpen = false;
+  j.batch = false;
+  j.headerDue = false;
+  j.pending.clear();
   unlink(UndoJournalPath().c_str());
+}
+
+void FlushPending() {
+  Journal& j = J();
+  if (j.pending.empty()) return;
+  const bool ok = PWriteAll(j.fd, j.pending.data(), j.pending.size(), j.pendingOff);
+  j.pending.clear();
+  if (!ok) GiveUp();
+}
+
+// A write into the journal; inside a batch, gathered with the ones near it.
+void Put(const void* data, size_t len, uint64_t off) {
+  Journal& j = J();
+  constexpr uint64_t kNear = 4096;
+  if (!j.batch) {
+    if (!PWriteAll(j.fd, data, len, off)) GiveUp();
+    return;
+  }
+  if (!j.pending.empty() &&
+      (off + kNear < j.pendingOff || off > j.pendingOff + j.pending.size() + kNear))
+    FlushPending();
+  if (j.pending.empty()) j.pendingOff = off;
+  if (off < j.pendingOff) {
+    j.pending.insert(0, j.pendingOff - off, '\0');
+    j.pendingOff = off;
+  }
+  const size_t at = off - j.pendingOff;
+  if (j.pending.size() < at + len) j.pending.resize(at + len);
+  std::memcpy(j.pending.data() + at, data, len);
 }
 
 void WriteHeader() {
   Journal& j = J();
+  if (j.batch) {
+    j.headerDue = true;
+    return;
+  }
   if (!PWriteAll(j.fd, &j.h, sizeof j.h, 0)) GiveUp();
 }
 
 void StampNow() {
   Journal& j = J();
+  // The batch's end takes the stamp once, of the file every record led to.
+  if (j.batch) return;
   if (!StampOf(ed.WorkFilePath, j.h.stamp)) j.h.stamp = FileStamp{};
 }
 
@@ -245,10 +291,8 @@ bool TakeOver() {
 void FlushOps() {
   Journal& j = J();
   if (j.ops.empty() || !j.active) return;
-  if (!PWriteAll(j.fd, j.ops.data(), j.ops.size(), j.passOff + sizeof(RecHead) + j.opsWritten)) {
-    GiveUp();
-    return;
-  }
+  Put(j.ops.data(), j.ops.size(), j.passOff + sizeof(RecHead) + j.opsWritten);
+  if (!j.active) return;
   j.opsWritten += j.ops.size();
   j.ops.clear();
 }
@@ -481,6 +525,7 @@ void Compact() {
   Journal& j = J();
   if (!j.active || j.h.topOff == 0) return;
   if (j.h.groups <= 2 * kKeepGroups && j.h.endOff <= kMaxBytes) return;
+  FlushPending();
   std::vector<uint64_t> starts;
   uint64_t topGroup = 0;
   for (uint64_t off = j.h.firstOff; off < j.h.endOff;) {
@@ -571,6 +616,24 @@ void AbandonUndoJournal() {
   j = Journal{};
 }
 
+void JournalBatch(bool on) {
+  Journal& j = J();
+  if (on || !j.batch) {
+    j.batch = on && j.active;
+    return;
+  }
+  j.batch = false;
+  if (!j.active) return;
+  FlushPending();
+  if (!j.active) return;
+  const bool headerDue = j.headerDue;
+  j.headerDue = false;
+  if (headerDue) {
+    StampNow();
+    WriteHeader();
+  }
+}
+
 bool JournalRecording() {
   const Journal& j = J();
   return j.active && j.passOpen && !j.applying;
@@ -585,6 +648,7 @@ void JournalBeforeChange() {
   }
   // A new change drops what could have been redone.
   if (j.h.endOff > j.h.topEnd) {
+    FlushPending();
     j.h.endOff = j.h.topEnd;
     RecHead r{};
     uint64_t groups = 0;
@@ -708,11 +772,9 @@ void JournalCommit() {
   r.length = sizeof(RecHead) + j.opsWritten + sizeof(uint64_t);
   r.before = j.before;
   r.after = CurState();
-  if (!PWriteAll(j.fd, &r, sizeof r, j.passOff) ||
-      !PWriteAll(j.fd, &r.length, sizeof r.length, j.passOff + r.length - sizeof r.length)) {
-    GiveUp();
-    return;
-  }
+  Put(&r, sizeof r, j.passOff);
+  Put(&r.length, sizeof r.length, j.passOff + r.length - sizeof r.length);
+  if (!j.active) return;
   j.h.topOff = j.passOff;
   j.h.topEnd = j.h.endOff = j.passOff + r.length;
   j.h.groups += r.flags & kGroupStart;
@@ -731,7 +793,7 @@ void EndOfCommand() {
     if (j.groupHasRecords) {
       // The command has set the state it leaves: that is what redo brings back.
       const State after = CurState();
-      if (!PWriteAll(j.fd, &after, sizeof after, j.lastRecOff + offsetof(RecHead, after))) GiveUp();
+      Put(&after, sizeof after, j.lastRecOff + offsetof(RecHead, after));
     }
     Compact();
   }

@@ -56,6 +56,9 @@ void JournalReplaceAll(const std::string& nameBefore);
 void JournalCommit();
 // Whether the rewrite under way is being recorded.
 bool JournalRecording();
+// Around the records of a burst of commits: their writes go out together,
+// and the header, with WorkFile's stamp, once at the end.
+void JournalBatch(bool on);
 
 // Save wrote the document to its file.
 void NoteDocumentSaved();
