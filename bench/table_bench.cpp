@@ -22,6 +22,7 @@
 #include "core/editor_state.h"
 #include "core/line_index.h"
 #include "core/screen.h"
+#include "core/undo.h"
 
 namespace quill::bench {
 namespace {
@@ -133,10 +134,25 @@ void Table_CommitAfterLoad(benchmark::State& state) {
       [] { StoreEditLine(); });
 }
 
-void Table_ConverText(benchmark::State& state) {
+// With the undo journal, as a user always has it; the same without it beside.
+void ConverTextWith(benchmark::State& state, bool journal) {
   Bench b(state);
   Measure(
-      state, Base::kCp, [&] { UseDocument(b.text); }, [] { ConverText(1, ed.LineCount); });
+      state, Base::kCp,
+      [&] {
+        UseDocument(b.text);
+        if (journal) StartUndoJournal(false);
+      },
+      [] { ConverText(1, ed.LineCount); });
+  EndUndoJournal();
+}
+
+void Table_ConverText(benchmark::State& state) {
+  ConverTextWith(state, true);
+}
+
+void BM_ConverTextWithoutJournal(benchmark::State& state) {
+  ConverTextWith(state, false);
 }
 
 // 1,000 lines typed as a terminal delivers a paste: all keys already waiting.
@@ -187,7 +203,14 @@ void Sizes(benchmark::internal::Benchmark* b, int small, int large) {
 TABLE(Table_Load, 20, 3);
 TABLE(Table_Commit, 50, 5);
 TABLE(Table_CommitAfterLoad, 20, 3);
-TABLE(Table_ConverText, 5, 1);
+// One iteration is too noisy for a ratio: each size gets its own count.
+#define CONVERT(name)                                                                          \
+  BENCHMARK(name)->Arg(1000)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);  \
+  BENCHMARK(name)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond); \
+  BENCHMARK(name)->Arg(1000000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+CONVERT(Table_ConverText);
+CONVERT(BM_ConverTextWithoutJournal);
 TABLE(Table_Paste1000, 2, 1);
 TABLE(Table_SearchLast, 50, 5);
 

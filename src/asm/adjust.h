@@ -26,8 +26,12 @@ void AdjustCells(LineBuf& line);
 class LineFormatter {
  public:
   LineFormatter();
-  // Valid until the next call.
+  // Valid until the next call; a line the formatter leaves as it is comes
+  // back as text itself.
   std::string_view Format(std::string_view text);
+  // The same for text followed by at least 80 readable bytes (of any value),
+  // as the lines of a document pass are: no copy first.
+  std::string_view FormatReadable(std::string_view text);
   // The cells of the last line formatted, as AdjustCells leaves them.
   const LineBuf& Cells(std::string_view text);
 
@@ -39,6 +43,10 @@ class LineFormatter {
 
  private:
   std::string_view Slow(std::string_view text);
+  std::string_view Plain(std::string_view text, const uint8_t* bytes);
+  template <class Mask>
+  std::string_view Lay(std::string_view text, const uint8_t* bytes, Mask blank, Mask semi,
+                       bool quoted);
   bool IsName(const uint8_t* w, size_t n) const;
 
   NameSet names_;

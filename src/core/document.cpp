@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -234,7 +235,7 @@ bool DocumentPass::Begin() {
     ShowError(24);
     return false;
   }
-  line_.reserve(kLineMax);
+  line_.reserve(kLineMax);  // also the 80 readable bytes Edit promises after a short line
   JournalBeforeChange();
   return true;
 }
@@ -262,6 +263,90 @@ void DocumentPass::Skip(LineNo n) {
     return;
   }
   if (n > 0) in_.SkipLines(n);
+}
+
+namespace {
+
+// FindLineEnd for a pointer into a reader's buffer, whose slack makes 64
+// bytes readable from any p: most lines end within them, found by a fixed
+// run of vectors rather than a loop whose end cannot be guessed.
+const char* NextLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  uint64_t hits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kCtrlZ))));
+    hits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  if (hits) return std::min(p + __builtin_ctzll(hits), end);
+  if (end - p <= 64) return end;
+  return FindLineEnd(p + 64, end);
+#else
+  return FindLineEnd(p, end);
+#endif
+}
+
+}  // namespace
+
+LineNo DocumentPass::Edit(LineNo n, const LineEdit& edit) {
+  const bool journal = JournalRecording();
+  LineNo done = 0, keptRun = 0;
+  bool stop = false;
+  // One line as edit leaves it, written out unless it goes across in a run.
+  auto change = [&](bool same, std::string_view text, std::string_view put) {
+    if (journal) {
+      if (same) {
+        ++keptRun;
+      } else {
+        JournalKeep(keptRun);
+        keptRun = 0;
+        JournalChange(text, put);
+      }
+    }
+  };
+  while (done < n && !stop) {
+    const std::string_view buffered = in_.Buffered();
+    const char* const base = buffered.data();
+    const char* const end = base + buffered.size();
+    const char* p = base;
+    const char* run = p;  // the lines from run to p go across as they stand
+    while (done < n && !stop) {
+      const char* e = NextLineEnd(p, end);
+      // The buffer's last line, a line for the line buffer to cut, a Ctrl-Z
+      // and the end of the text are left to the line reader below.
+      if (e == end || *e == kCtrlZ || (*e == '\r' && e + 1 == end) ||
+          static_cast<size_t>(e - p) > kLineMax)
+        break;
+      const std::string_view text(p, static_cast<size_t>(e - p));
+      const bool crlf = *e == '\r' && e[1] == '\n';
+      const std::string_view put = edit(text, out_.written() + (p - run), stop);
+      ++done;
+      const bool same = (put.data() == text.data() && put.size() == text.size()) || put == text;
+      change(same, text, put);
+      const char* next = e + (crlf ? 2 : 1);
+      if (!crlf || !same) {
+        out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
+        out_.WriteLine(put);
+        run = next;
+      }
+      p = next;
+    }
+    out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
+    in_.Consume(static_cast<size_t>(p - base));
+    if (done < n && !stop) {
+      const int64_t at = out_.written();
+      in_.ReadLineInto(line_, kLineMax);
+      const std::string_view put = edit(line_, at, stop);
+      ++done;
+      change(put == line_, line_, put);
+      out_.WriteLine(put);
+    }
+  }
+  if (journal) JournalKeep(keptRun);
+  return done;
 }
 
 void DocumentPass::CopyRest() {

@@ -2,7 +2,9 @@
 // is one pass or a few over the file.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/editor_state.h"
 #include "platform/files.h"
@@ -67,6 +69,16 @@ class DocumentPass {
   void Copy(LineNo n);
   void Skip(LineNo n);
   void CopyRest();
+  // Passes up to n lines through edit, which gets each line's text (as Read
+  // gives it) and the offset the line will start at in the new file, and
+  // returns what to write in its place; setting stop ends the pass after
+  // that line. At least 80 readable bytes follow the text. Lines given back as they were, with a CR LF end, go across
+  // with their neighbours as one stretch and into the journal as one run of
+  // kept lines. Returns how many lines were passed.
+  using LineEdit = std::function<std::string_view(std::string_view text, int64_t at, bool& stop)>;
+  LineNo Edit(LineNo n, const LineEdit& edit);
+  // Where the next line written will start in the new file.
+  int64_t Written() const { return out_.written(); }
   // Replaces WorkFile by what was written. When the writing failed, error
   // 24 is shown, the scratch file is gone and WorkFile is as it was: the
   // caller must leave the counters alone.

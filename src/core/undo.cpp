@@ -634,6 +634,17 @@ void JournalWrite(std::string_view line) {
   EmitLine('I', line);
 }
 
+void JournalChange(std::string_view before, std::string_view after) {
+  if (!JournalRecording()) return;
+  if (before == after) {
+    JournalKeep(1);
+    return;
+  }
+  FlushHeld();
+  EmitLine('D', before);
+  EmitLine('I', after);
+}
+
 void JournalRewrite(int kind) {
   JournalBeforeChange();
   if (!JournalRecording()) return;
