@@ -389,20 +389,22 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
       {"a range inside", "a\r\n   nop\nb\r   nop\r\n" + Repeat('q', 90) + "\r\n   nop\r\nc", {{2, 5}}},
       {"large, all of it", large, {{1, 4000}}},
       {"large, pieces", large, {{2, 4}, {2500, 2504}, {3990, 4000}}},
+      {"large, a piece past lines read in their own form", large, {{3000, 3004}}},
   };
   auto convert = [&](const Case& c, bool reference) {
     SetDocument(c.bytes);
     StartUndoJournal(false);
     Converted o;
     for (const auto& [from, to] : c.ranges) {
-      reference ? ConverTextReference(from, to) : ConverText(from, to);
-      EndOfCommand();
-      // A repaint far down gives the index starts a later pass carries on.
+      // A repaint far down gives the index starts that the pass may carry
+      // over, when the lines stand in the new file where they stood.
       const LineNo cur = ed.CurLine;
       ed.CurLine = ed.LineCount * 2 / 3 + 1;
       RedrawText(1);
       ed.CurLine = cur;
       RedrawText(1);
+      reference ? ConverTextReference(from, to) : ConverText(from, to);
+      EndOfCommand();
     }
     o.work = WorkFileBytes();
     o.commitText = ed.CommitText;
