@@ -240,24 +240,34 @@ bool DocumentPass::Begin() {
   return true;
 }
 
+void DocumentPass::Materialize() {
+  if (same_ < 0) return;
+  out_.CopyRange(in_.fd(), 0, same_);
+  same_ = -1;
+}
+
 const std::string& DocumentPass::Read() {
+  Materialize();
   in_.ReadLineInto(line_, kLineMax);
   JournalRead(line_);
   return line_;
 }
 
 void DocumentPass::Write(std::string_view line) {
+  Materialize();
   JournalWrite(line);
   out_.WriteLine(line);
 }
 
 void DocumentPass::Copy(LineNo n) {
+  if (n > 0) Materialize();
   JournalKeep(n);
   if (n > 0) in_.CopyLines(out_, n, kLineMax);
 }
 
 // Lines past the end of the text are empty; leaving them unread is the same.
 void DocumentPass::Skip(LineNo n) {
+  Materialize();
   if (JournalRecording()) {  // the journal keeps what goes
     for (LineNo i = 0; i < n; ++i) Read();
     return;
@@ -322,21 +332,29 @@ LineNo DocumentPass::Edit(LineNo n, const LineEdit& edit) {
         break;
       const std::string_view text(p, static_cast<size_t>(e - p));
       const bool crlf = *e == '\r' && e[1] == '\n';
-      const std::string_view put = edit(text, out_.written() + (p - run), stop);
+      const int64_t at = same_ >= 0 ? in_.Tell() + (p - base) : out_.written() + (p - run);
+      const std::string_view put = edit(text, at, stop);
       ++done;
       const bool same = (put.data() == text.data() && put.size() == text.size()) || put == text;
       change(same, text, put);
       const char* next = e + (crlf ? 2 : 1);
       if (!crlf || !same) {
+        if (same_ >= 0) {
+          same_ = in_.Tell() + (p - base);
+          Materialize();
+          run = p;
+        }
         out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
         out_.WriteLine(put);
         run = next;
       }
       p = next;
     }
-    out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
+    if (same_ < 0) out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
     in_.Consume(static_cast<size_t>(p - base));
+    if (same_ >= 0) same_ = in_.Tell();
     if (done < n && !stop) {
+      Materialize();
       const int64_t at = out_.written();
       in_.ReadLineInto(line_, kLineMax);
       const std::string_view put = edit(line_, at, stop);
@@ -350,6 +368,8 @@ LineNo DocumentPass::Edit(LineNo n, const LineEdit& edit) {
 }
 
 void DocumentPass::CopyRest() {
+  if (same_ >= 0 && in_.Buffered().empty()) return;  // nothing is left
+  Materialize();
   in_.CopyRest(out_, kLineMax);
 }
 
@@ -358,6 +378,14 @@ bool DocumentPass::Finish() {
   if (JournalRecording())
     while (!in_.Eof()) Read();
   in_.Close();
+  if (same_ >= 0) {
+    // Not a byte differs: WorkFile stays, and the scratch file goes.
+    const std::string scratch = out_.path();
+    out_.Close();
+    ::unlink(scratch.c_str());
+    JournalCommit();
+    return true;
+  }
   if (CommitWorkFile(out_)) {
     JournalCommit();
     return true;

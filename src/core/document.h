@@ -56,7 +56,10 @@ constexpr int kFetchMax = 80;
 // One pass that rebuilds WorkFile through ScratchFile and then puts the new
 // file in its place in one step, so an interruption leaves one of the two
 // documents whole. Lines pass through the 255-character buffer of the
-// document store.
+// document store. While the new text is byte for byte the old one's start
+// (lines that Edit gives back as they stand), nothing is written; it is
+// copied from WorkFile once a line differs, and a pass in which none does
+// leaves WorkFile as it is.
 class DocumentPass {
  public:
   // Opens WorkFile and creates ScratchFile. When WorkFile cannot be opened,
@@ -78,7 +81,7 @@ class DocumentPass {
   using LineEdit = std::function<std::string_view(std::string_view text, int64_t at, bool& stop)>;
   LineNo Edit(LineNo n, const LineEdit& edit);
   // Where the next line written will start in the new file.
-  int64_t Written() const { return out_.written(); }
+  int64_t Written() const { return same_ >= 0 ? same_ : out_.written(); }
   // Replaces WorkFile by what was written. When the writing failed, error
   // 24 is shown, the scratch file is gone and WorkFile is as it was: the
   // caller must leave the counters alone.
@@ -88,10 +91,14 @@ class DocumentPass {
   static uint64_t Failures() { return failures_; }
 
  private:
+  // Writes out the part of WorkFile the new text has kept so far.
+  void Materialize();
+
   static inline uint64_t failures_ = 0;
   TextReader in_;
   TextWriter out_;
   std::string line_;
+  int64_t same_ = 0;  // while not -1: nothing written, the new text is WorkFile's first bytes
 };
 
 }  // namespace quill

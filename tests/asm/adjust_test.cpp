@@ -1,5 +1,7 @@
 #include "asm/adjust.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <vector>
@@ -335,6 +337,7 @@ TEST_F(AdjustTest, CtrlUConvertsTheBlockAndTakesItIntoTheBlockFile) {
 // sets, the screen, and where the index says lines start.
 struct Converted {
   std::string work, commitText, commitBuf, screen;
+  std::vector<std::string> files;
   LineNo cur = 0;
   bool replaceMode = false;
   std::vector<int64_t> indexed;
@@ -375,6 +378,7 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
   };
   const std::vector<Case> cases = {
       {"an empty file", "", {{1, 1}}},
+      {"nothing to change", nop + "\r\nlbl:\r\n\r\n; note\r\n", {{1, 4}}},
       {"lengths 0, 80, 81, 255 and 300",
        "\r\n" + fits + "\r\n" + fits + "x\r\n" + Repeat('q', 255) + "\r\n" + Repeat('r', 300) +
            "\r\n   nop\r\n",
@@ -412,6 +416,9 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
     o.cur = ed.CurLine;
     o.replaceMode = ed.ReplaceMode;
     for (int r = 1; r <= kRows; ++r) o.screen += Row(r) + "\n";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      o.files.push_back(e.path().filename().string());
+    std::sort(o.files.begin(), o.files.end());
     TextReader wf;
     OpenWorkFile(wf);
     for (LineNo line : {ed.LineCount / 3, ed.LineCount * 2 / 3, ed.CurLine - 12, ed.CurLine,
@@ -440,6 +447,7 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
     EXPECT_EQ(got.replaceMode, expected.replaceMode);
     EXPECT_EQ(got.screen, expected.screen);
     EXPECT_EQ(got.indexed, expected.indexed);
+    EXPECT_EQ(got.files, expected.files);
 
     for (size_t i = 0; i < c.ranges.size(); ++i) Undo();
     EXPECT_EQ(WorkFileBytes(), before);
