@@ -314,7 +314,7 @@ bool HasLower(const uint8_t* w, int n) {
 
 std::string_view LineFormatter::Format(std::string_view text) {
   if (text.size() > 80) return Slow(text);
-  alignas(16) std::array<uint8_t, 80> padded;
+  alignas(16) std::array<uint8_t, 96> padded;
   std::memcpy(padded.data(), text.data(), text.size());
   return Plain(text, padded.data());
 }

@@ -29,8 +29,8 @@ class LineFormatter {
   // Valid until the next call; a line the formatter leaves as it is comes
   // back as text itself.
   std::string_view Format(std::string_view text);
-  // The same for text followed by at least 80 readable bytes (of any value),
-  // as the lines of a document pass are: no copy first.
+  // The same for text with at least 96 readable bytes from its start (those
+  // past it of any value), as the lines of a document pass are: no copy.
   std::string_view FormatReadable(std::string_view text);
   // The cells of the last line formatted, as AdjustCells leaves them.
   const LineBuf& Cells(std::string_view text);

@@ -235,7 +235,7 @@ bool DocumentPass::Begin() {
     ShowError(24);
     return false;
   }
-  line_.reserve(kLineMax);  // also the 80 readable bytes Edit promises after a short line
+  line_.reserve(kLineMax);  // also the 96 readable bytes Edit promises
   JournalBeforeChange();
   return true;
 }
@@ -354,13 +354,23 @@ LineNo DocumentPass::Edit(LineNo n, const LineEdit& edit) {
     in_.Consume(static_cast<size_t>(p - base));
     if (same_ >= 0) same_ = in_.Tell();
     if (done < n && !stop) {
-      Materialize();
-      const int64_t at = out_.written();
+      const int64_t from = in_.Tell();
       in_.ReadLineInto(line_, kLineMax);
-      const std::string_view put = edit(line_, at, stop);
+      const std::string_view put = edit(line_, same_ >= 0 ? from : out_.written(), stop);
       ++done;
-      change(put == line_, line_, put);
-      out_.WriteLine(put);
+      const bool same = put == line_;
+      change(same, line_, put);
+      // Only a CR LF takes two bytes after the text.
+      if (same_ >= 0 && same &&
+          in_.Tell() - from == static_cast<int64_t>(line_.size()) + 2) {
+        same_ = in_.Tell();
+      } else {
+        if (same_ >= 0) {
+          same_ = from;
+          Materialize();
+        }
+        out_.WriteLine(put);
+      }
     }
   }
   if (journal) JournalKeep(keptRun);

@@ -75,9 +75,10 @@ class DocumentPass {
   // Passes up to n lines through edit, which gets each line's text (as Read
   // gives it) and the offset the line will start at in the new file, and
   // returns what to write in its place; setting stop ends the pass after
-  // that line. At least 80 readable bytes follow the text. Lines given back as they were, with a CR LF end, go across
-  // with their neighbours as one stretch and into the journal as one run of
-  // kept lines. Returns how many lines were passed.
+  // that line. At least 96 bytes are readable from the text's start, those
+  // past it of no meaning. Lines given back as they were, with a CR LF end,
+  // go across with their neighbours as one stretch and into the journal as
+  // one run of kept lines. Returns how many lines were passed.
   using LineEdit = std::function<std::string_view(std::string_view text, int64_t at, bool& stop)>;
   LineNo Edit(LineNo n, const LineEdit& edit);
   // Where the next line written will start in the new file.
