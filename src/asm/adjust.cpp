@@ -358,8 +358,8 @@ std::string_view LineFormatter::Plain(std::string_view text, const uint8_t* b) {
 
 // With quotes, where strings start and end decides what is a word.
 template <class Mask>
-std::string_view LineFormatter::Lay(std::string_view text, const uint8_t* b, Mask blank,
-                                    Mask semi, bool quoted) {
+std::string_view LineFormatter::Lay(std::string_view text, const uint8_t* b, Mask blank, Mask semi,
+                                    bool quoted) {
   const Mask filled = ~blank & Below<Mask>(static_cast<int>(text.size()));
   if (!filled) return {text.data(), 0};
   const int n = HighestBit(filled) + 1;

@@ -2,11 +2,11 @@
 // is one pass or a few over the file.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/editor_state.h"
+#include "core/undo.h"
 #include "platform/files.h"
 
 namespace quill {
@@ -79,8 +79,9 @@ class DocumentPass {
   // past it of no meaning. Lines given back as they were, with a CR LF end,
   // go across with their neighbours as one stretch and into the journal as
   // one run of kept lines. Returns how many lines were passed.
-  using LineEdit = std::function<std::string_view(std::string_view text, int64_t at, bool& stop)>;
-  LineNo Edit(LineNo n, const LineEdit& edit);
+  // edit: std::string_view(std::string_view text, int64_t at, bool& stop).
+  template <class EditFn>
+  LineNo Edit(LineNo n, EditFn&& edit);
   // Where the next line written will start in the new file.
   int64_t Written() const { return same_ >= 0 ? same_ : out_.written(); }
   // Replaces WorkFile by what was written. When the writing failed, error
@@ -101,5 +102,82 @@ class DocumentPass {
   std::string line_;
   int64_t same_ = 0;  // while not -1: nothing written, the new text is WorkFile's first bytes
 };
+
+// In the header so that the line edit is compiled into the loop.
+template <class EditFn>
+LineNo DocumentPass::Edit(LineNo n, EditFn&& edit) {
+  const bool journal = JournalRecording();
+  LineNo done = 0, keptRun = 0;
+  bool stop = false;
+  // One line as edit leaves it, written out unless it goes across in a run.
+  auto change = [&](bool same, std::string_view text, std::string_view put) {
+    if (journal) {
+      if (same) {
+        ++keptRun;
+      } else {
+        JournalKeep(keptRun);
+        keptRun = 0;
+        JournalChange(text, put);
+      }
+    }
+  };
+  while (done < n && !stop) {
+    const std::string_view buffered = in_.Buffered();
+    const char* const base = buffered.data();
+    const char* const end = base + buffered.size();
+    const char* p = base;
+    const char* run = p;  // the lines from run to p go across as they stand
+    while (done < n && !stop) {
+      const char* e = FindLineEndInBuffer(p, end);
+      // The buffer's last line, a line for the line buffer to cut, a Ctrl-Z
+      // and the end of the text are left to the line reader below.
+      if (e == end || *e == kCtrlZ || (*e == '\r' && e + 1 == end) ||
+          static_cast<size_t>(e - p) > kLineMax)
+        break;
+      const std::string_view text(p, static_cast<size_t>(e - p));
+      const bool crlf = *e == '\r' && e[1] == '\n';
+      const int64_t at = same_ >= 0 ? in_.Tell() + (p - base) : out_.written() + (p - run);
+      const std::string_view put = edit(text, at, stop);
+      ++done;
+      const bool same = (put.data() == text.data() && put.size() == text.size()) || put == text;
+      change(same, text, put);
+      const char* next = e + (crlf ? 2 : 1);
+      if (!crlf || !same) {
+        if (same_ >= 0) {
+          same_ = in_.Tell() + (p - base);
+          Materialize();
+          run = p;
+        }
+        out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
+        out_.WriteLine(put);
+        run = next;
+      }
+      p = next;
+    }
+    if (same_ < 0) out_.Write(std::string_view(run, static_cast<size_t>(p - run)));
+    in_.Consume(static_cast<size_t>(p - base));
+    if (same_ >= 0) same_ = in_.Tell();
+    if (done < n && !stop) {
+      const int64_t from = in_.Tell();
+      in_.ReadLineInto(line_, kLineMax);
+      const std::string_view put = edit(line_, same_ >= 0 ? from : out_.written(), stop);
+      ++done;
+      const bool same = put == line_;
+      change(same, line_, put);
+      // Only a CR LF takes two bytes after the text.
+      if (same_ >= 0 && same && in_.Tell() - from == static_cast<int64_t>(line_.size()) + 2) {
+        same_ = in_.Tell();
+      } else {
+        if (same_ >= 0) {
+          same_ = from;
+          Materialize();
+        }
+        out_.WriteLine(put);
+      }
+    }
+  }
+  if (journal) JournalKeep(keptRun);
+  return done;
+}
 
 }  // namespace quill

@@ -57,6 +57,28 @@ inline const char* FindLineEnd(const char* p, const char* end) {
   return p;
 }
 
+// FindLineEnd for p inside a reader's buffered bytes (up to end), whose
+// slack makes 64 bytes readable from any such p: most lines end within
+// them, found by a fixed run of vectors rather than a loop whose end the
+// processor cannot guess.
+inline const char* FindLineEndInBuffer(const char* p, const char* end) {
+#if defined(__SSE2__)
+  uint64_t hits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+    hits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  if (hits) return end - p > __builtin_ctzll(hits) ? p + __builtin_ctzll(hits) : end;
+  if (end - p <= 64) return end;
+  return FindLineEnd(p + 64, end);
+#else
+  return FindLineEnd(p, end);
+#endif
+}
+
 class TextReader {
  public:
   TextReader() = default;

@@ -368,7 +368,9 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
   const std::string movAt = Placed({{11, "mov"}, {19, "ax, 1"}, {41, "; note"}});
   std::string large;
   for (int i = 0; i < 4000; ++i) {
-    large += i % 3 == 0 ? "   mov ax, 1 ; note" : i % 3 == 1 ? movAt : "lbl" + std::to_string(i) + ":";
+    large += i % 3 == 0   ? "   mov ax, 1 ; note"
+             : i % 3 == 1 ? movAt
+                          : "lbl" + std::to_string(i) + ":";
     large += i % 500 == 499 ? Repeat('z', 300) + "\r\n" : i % 7 == 0 ? "\n" : "\r\n";
   }
   struct Case {
@@ -390,7 +392,9 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
       {"a Ctrl-Z", "   nop\r\n" + nop + "\r\n  nop\x1a   nop\r\n", {{1, 3}}},
       {"a Ctrl-Z after a line end", nop + "\r\n\x1a", {{1, 1}}},
       {"NUL bytes", "  mov\0ax\r\n\0\0\r\nx nop ;\0c\r\n"s, {{1, 3}}},
-      {"a range inside", "a\r\n   nop\nb\r   nop\r\n" + Repeat('q', 90) + "\r\n   nop\r\nc", {{2, 5}}},
+      {"a range inside",
+       "a\r\n   nop\nb\r   nop\r\n" + Repeat('q', 90) + "\r\n   nop\r\nc",
+       {{2, 5}}},
       {"large, all of it", large, {{1, 4000}}},
       {"large, pieces", large, {{2, 4}, {2500, 2504}, {3990, 4000}}},
       {"large, a piece past lines read in their own form", large, {{3000, 3004}}},
