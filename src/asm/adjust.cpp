@@ -197,6 +197,34 @@ void AdjustLine() {
 
 // Names for a pass over many lines, looked up per line; the same answers
 // as IsInstruction gives for a single word.
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// The bytes of x that are c, as their top bits, for bytes below 0x80.
+uint64_t Between(uint64_t x, uint8_t lo, uint8_t hi) {
+  const uint64_t low7 = x & ~kHighs;
+  return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi - 1)) & ~x & kHighs;
+}
+
+uint64_t FoldAZ8(uint64_t x) {
+  return x | Between(x, 'A', 'Z') >> 2;
+}
+
+uint64_t Keep(size_t n) {  // the first n bytes, n at most 8
+  return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+}
+
+uint64_t NameHash(uint64_t a, uint64_t b, size_t n) {
+  const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+// Names for a pass over many lines, looked up per line; the same answers
+// as IsInstruction gives for a single word. Names of up to 16 bytes go in
+// an open table of their bytes, the longer ones in a set.
 LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
   if (!adjust_) return;
   for (const NameNode* e = ed.InstrList; e; e = e->Next)
@@ -204,10 +232,37 @@ LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
       names_.insert(e->Name);
       longest_ = std::max(longest_, e->Name.size());
     }
+  size_t size = 16;
+  while (size < 2 * names_.size()) size *= 2;
+  table_.assign(size, Slot{});
+  for (const std::string& name : names_) {
+    if (name.size() > 16) continue;
+    std::array<uint64_t, 2> k{};
+    std::memcpy(k.data(), name.data(), name.size());
+    size_t i = NameHash(k[0], k[1], name.size()) & (size - 1);
+    while (table_[i].len != 0) i = (i + 1) & (size - 1);
+    table_[i] = {k[0], k[1], static_cast<uint32_t>(name.size())};
+  }
 }
 
 bool LineFormatter::IsName(const uint8_t* w, size_t n) const {
   if (n > longest_) return false;
+  if (n <= 16) {
+    // Sixteen bytes are readable from any word of a formatted line.
+    uint64_t a, b;
+    std::memcpy(&a, w, 8);
+    std::memcpy(&b, w + 8, 8);
+    a &= Keep(n);
+    b = n > 8 ? b & Keep(n - 8) : 0;
+    const uint64_t quotes = Between(a, '\'', '\'') | Between(a, '"', '"') | Between(a, '`', '`') |
+                            Between(b, '\'', '\'') | Between(b, '"', '"') | Between(b, '`', '`');
+    if (quotes) return false;  // a string, not a name
+    a = FoldAZ8(a), b = FoldAZ8(b);
+    const size_t mask = table_.size() - 1;
+    for (size_t i = NameHash(a, b, n) & mask; table_[i].len != 0; i = (i + 1) & mask)
+      if (table_[i].a == a && table_[i].b == b && table_[i].len == n) return true;
+    return false;
+  }
   std::array<char, 80> folded;
   for (size_t i = 0; i < n; ++i) {
     if (IsQuote(w[i])) return false;  // a string, not a name
@@ -438,9 +493,28 @@ std::string_view LineFormatter::Lay(std::string_view text, const uint8_t* b, Mas
   if (end > 80 || same) return asTyped;
   char* const out = out_.data();
   std::memset(out + 1, ' ', 80);
+#if defined(__SSE2__)
+  // Sixteen bytes a step, the bytes past the field blank: the fields go
+  // left to right, so a later one writes over what a step ran into.
+  auto place = [&](Span s, int at) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const uint8_t* from = t + s.from - 1;
+    const int len = s.size();
+    for (int k = 0; k < len; k += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      if (len - k < 16) {
+        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len - k)), index);
+        v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, blanks));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + k), v);
+    }
+  };
+#else
   auto place = [&](Span s, int at) {
     std::memcpy(out + at, t + s.from - 1, static_cast<size_t>(s.size()));
   };
+#endif
   if (!label.empty()) place(label, 1);
   place(instr, instrAt);
   if (upper)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/editor_state.h"
 
@@ -49,7 +50,12 @@ class LineFormatter {
                        bool quoted);
   bool IsName(const uint8_t* w, size_t n) const;
 
+  struct Slot {
+    uint64_t a = 0, b = 0;  // the name's bytes, zero past its end
+    uint32_t len = 0;       // 0: an empty slot
+  };
   NameSet names_;
+  std::vector<Slot> table_;
   size_t longest_ = 0;
   bool adjust_;
   LineBuf cells_;
