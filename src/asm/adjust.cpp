@@ -201,7 +201,8 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
 
-// The bytes of x that are c, as their top bits, for bytes below 0x80.
+// The bytes of x from lo to hi, as their top bits; bytes from 0x80 up are
+// never in range.
 uint64_t Between(uint64_t x, uint8_t lo, uint8_t hi) {
   const uint64_t low7 = x & ~kHighs;
   return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi - 1)) & ~x & kHighs;
