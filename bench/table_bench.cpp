@@ -14,6 +14,7 @@
 
 #include "app/main_loop.h"
 #include "asm/adjust.h"
+#include "asm/instr_db.h"
 #include "bench_support.h"
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
@@ -23,6 +24,7 @@
 #include "core/line_index.h"
 #include "core/screen.h"
 #include "core/undo.h"
+#include "external/init.h"
 
 namespace quill::bench {
 namespace {
@@ -135,8 +137,15 @@ void Table_CommitAfterLoad(benchmark::State& state) {
 }
 
 // With the undo journal, as a user always has it; the same without it beside.
-void ConverTextWith(benchmark::State& state, bool journal) {
+// Without the database no instruction is upper-cased and the generated text
+// is laid out already; with the shipped one most lines change.
+void ConverTextWith(benchmark::State& state, bool journal, bool database = false) {
   Bench b(state);
+  if (database) {
+    ed.InsDbPath = b.dir + "x86.ins";
+    WriteFileBytes(ed.InsDbPath, std::string(kShippedDatabase));
+    if (!LoadInstrList()) std::abort();
+  }
   Measure(
       state, Base::kCp,
       [&] {
@@ -153,6 +162,10 @@ void Table_ConverText(benchmark::State& state) {
 
 void BM_ConverTextWithoutJournal(benchmark::State& state) {
   ConverTextWith(state, false);
+}
+
+void BM_ConverTextWithDatabase(benchmark::State& state) {
+  ConverTextWith(state, true, true);
 }
 
 // 1,000 lines typed as a terminal delivers a paste: all keys already waiting.
@@ -211,6 +224,7 @@ TABLE(Table_CommitAfterLoad, 20, 3);
 
 CONVERT(Table_ConverText);
 CONVERT(BM_ConverTextWithoutJournal);
+CONVERT(BM_ConverTextWithDatabase);
 TABLE(Table_Paste1000, 2, 1);
 TABLE(Table_SearchLast, 50, 5);
 
