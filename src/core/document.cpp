@@ -284,6 +284,7 @@ bool DocumentPass::Finish() {
   // Lines left unread are gone from the new document too.
   if (JournalRecording())
     while (!in_.Eof()) Read();
+  if (same_ >= 0 && !in_.Buffered().empty()) Materialize();  // the rest goes
   in_.Close();
   if (same_ >= 0) {
     // Not a byte differs: WorkFile stays, and the scratch file goes.
