@@ -21,6 +21,7 @@
 
 #include "app/main_loop.h"
 #include "asm/adjust.h"
+#include "asm/instr_db.h"
 #include "bench_support.h"
 #include "commands/file_commands.h"
 #include "commands/prompt.h"
@@ -30,6 +31,7 @@
 #include "core/line_index.h"
 #include "core/screen.h"
 #include "core/undo.h"
+#include "external/init.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 
@@ -143,10 +145,37 @@ void Table_CommitAfterLoad(benchmark::State& state) {
       [] { StoreEditLine(); });
 }
 
-void Table_ConverText(benchmark::State& state) {
+// As a user has it: the undo journal on and the shipped database loaded, so
+// that the instructions are upper-cased and most generated lines change.
+// Beside it the same without the journal, and without the database, where
+// the generated text is laid out already and no line changes.
+void ConverTextWith(benchmark::State& state, bool journal, bool database = false) {
   Bench b(state);
+  if (database) {
+    ed.InsDbPath = b.dir + "x86.ins";
+    WriteFileBytes(ed.InsDbPath, std::string(kShippedDatabase));
+    if (!LoadInstrList()) std::abort();
+  }
   Measure(
-      state, Base::kCp, [&] { UseDocument(b.text); }, [] { ConverText(1, ed.LineCount); });
+      state, Base::kCp,
+      [&] {
+        UseDocument(b.text);
+        if (journal) StartUndoJournal(false);
+      },
+      [] { ConverText(1, ed.LineCount); });
+  EndUndoJournal();
+}
+
+void Table_ConverText(benchmark::State& state) {
+  ConverTextWith(state, true, true);
+}
+
+void BM_ConverTextWithoutJournal(benchmark::State& state) {
+  ConverTextWith(state, false, true);
+}
+
+void BM_ConverTextLaidOut(benchmark::State& state) {
+  ConverTextWith(state, true, false);
 }
 
 // Keys already decoded and queued, as the terminal back end holds a paste
@@ -320,7 +349,9 @@ int Sizes(const char* name, void (*fn)(benchmark::State&), int small, int large)
 TABLE(Table_Load, 20, 3);
 TABLE(Table_Commit, 50, 5);
 TABLE(Table_CommitAfterLoad, 20, 3);
-TABLE(Table_ConverText, 5, 1);
+TABLE(Table_ConverText, 50, 5);
+TABLE(BM_ConverTextWithoutJournal, 50, 5);
+TABLE(BM_ConverTextLaidOut, 50, 5);
 TABLE(Table_Paste1000, 5, 5);
 TABLE(Table_SearchLast, 50, 5);
 TABLE(BM_PasteThroughTerminal, 5, 5);

@@ -197,6 +197,35 @@ void AdjustLine() {
 
 // Names for a pass over many lines, looked up per line; the same answers
 // as IsInstruction gives for a single word.
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// The bytes of x from lo to hi, as their top bits; bytes from 0x80 up are
+// never in range.
+uint64_t Between(uint64_t x, uint8_t lo, uint8_t hi) {
+  const uint64_t low7 = x & ~kHighs;
+  return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi - 1)) & ~x & kHighs;
+}
+
+uint64_t FoldAZ8(uint64_t x) {
+  return x | Between(x, 'A', 'Z') >> 2;
+}
+
+uint64_t Keep(size_t n) {  // the first n bytes, n at most 8
+  return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+}
+
+uint64_t NameHash(uint64_t a, uint64_t b, size_t n) {
+  const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+// Names for a pass over many lines, looked up per line; the same answers
+// as IsInstruction gives for a single word. Names of up to 16 bytes go in
+// an open table of their bytes, the longer ones in a set.
 LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
   if (!adjust_) return;
   for (const NameNode* e = ed.InstrList; e; e = e->Next)
@@ -204,10 +233,37 @@ LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
       names_.insert(e->Name);
       longest_ = std::max(longest_, e->Name.size());
     }
+  size_t size = 16;
+  while (size < 2 * names_.size()) size *= 2;
+  table_.assign(size, Slot{});
+  for (const std::string& name : names_) {
+    if (name.size() > 16) continue;
+    std::array<uint64_t, 2> k{};
+    std::memcpy(k.data(), name.data(), name.size());
+    size_t i = NameHash(k[0], k[1], name.size()) & (size - 1);
+    while (table_[i].len != 0) i = (i + 1) & (size - 1);
+    table_[i] = {k[0], k[1], static_cast<uint32_t>(name.size())};
+  }
 }
 
 bool LineFormatter::IsName(const uint8_t* w, size_t n) const {
   if (n > longest_) return false;
+  if (n <= 16) {
+    // Sixteen bytes are readable from any word of a formatted line.
+    uint64_t a, b;
+    std::memcpy(&a, w, 8);
+    std::memcpy(&b, w + 8, 8);
+    a &= Keep(n);
+    b = n > 8 ? b & Keep(n - 8) : 0;
+    const uint64_t quotes = Between(a, '\'', '\'') | Between(a, '"', '"') | Between(a, '`', '`') |
+                            Between(b, '\'', '\'') | Between(b, '"', '"') | Between(b, '`', '`');
+    if (quotes) return false;  // a string, not a name
+    a = FoldAZ8(a), b = FoldAZ8(b);
+    const size_t mask = table_.size() - 1;
+    for (size_t i = NameHash(a, b, n) & mask; table_[i].len != 0; i = (i + 1) & mask)
+      if (table_[i].a == a && table_[i].b == b && table_[i].len == n) return true;
+    return false;
+  }
   std::array<char, 80> folded;
   for (size_t i = 0; i < n; ++i) {
     if (IsQuote(w[i])) return false;  // a string, not a name
@@ -231,6 +287,15 @@ namespace {
 
 using Bits = unsigned __int128;
 
+// Bit masks of a line's bytes: 64 bits for most lines, 128 for the longest.
+int LowestBit(uint64_t m) {
+  return __builtin_ctzll(m);
+}
+
+int HighestBit(uint64_t m) {
+  return 63 - __builtin_clzll(m);
+}
+
 int LowestBit(Bits m) {
   const auto lo = static_cast<uint64_t>(m);
   return lo ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(static_cast<uint64_t>(m >> 64));
@@ -241,84 +306,138 @@ int HighestBit(Bits m) {
   return hi ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(static_cast<uint64_t>(m));
 }
 
-Bits Below(int n) {
-  return n >= 128 ? ~Bits{0} : (Bits{1} << n) - 1;
+template <class Mask = Bits>
+Mask Below(int n) {
+  return n >= static_cast<int>(8 * sizeof(Mask)) ? ~Mask{0} : (Mask{1} << n) - 1;
 }
 
-// One bit per byte of the 80 in b: control bytes, blanks, quotes and
-// semicolons.
+// One bit per byte of the first size bytes of b (at most 80): control
+// bytes, blanks, quotes and semicolons.
 struct ByteClasses {
   Bits control = 0, blank = 0, quote = 0, semi = 0;
 };
 
-ByteClasses Classify(const uint8_t* b) {
+ByteClasses Classify(const uint8_t* b, size_t size) {
   ByteClasses k;
-#if defined(__SSE2__)
-  const __m128i c31 = _mm_set1_epi8(31), sp = _mm_set1_epi8(' '), sc = _mm_set1_epi8(';');
-  const __m128i q1 = _mm_set1_epi8('\''), q2 = _mm_set1_epi8('"'), q3 = _mm_set1_epi8('`');
-  for (int at = 0; at < 80; at += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    auto bits = [&](__m128i eq) {
-      return Bits{static_cast<uint16_t>(_mm_movemask_epi8(eq))} << at;
-    };
-    k.control |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, c31), v));
-    k.blank |= bits(_mm_cmpeq_epi8(v, sp));
-    k.semi |= bits(_mm_cmpeq_epi8(v, sc));
-    k.quote |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q1), _mm_cmpeq_epi8(v, q2)),
-                                 _mm_cmpeq_epi8(v, q3)));
-  }
-#else
-  for (int i = 0; i < 80; ++i) {
+  for (size_t i = 0; i < size; ++i) {
     const Bits bit = Bits{1} << i;
     if (b[i] < 32) k.control |= bit;
     if (b[i] == ' ') k.blank |= bit;
     if (b[i] == ';') k.semi |= bit;
     if (IsQuote(b[i])) k.quote |= bit;
   }
-#endif
   return k;
 }
 
+#if defined(__SSE2__)
+// Blanks, semicolons and the bytes that need a closer look (control bytes
+// and quotes) of 16 bytes at b.
+struct Vector16 {
+  uint64_t blank, semi, odd;
+};
+
+inline Vector16 Classify16(const uint8_t* b) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i o = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v),
+                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('`'))));
+  return {static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))),
+          static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))),
+          static_cast<uint16_t>(_mm_movemask_epi8(o))};
+}
+#endif
+
+// Whether n bytes at w (at least 8 readable) hold a letter a to z.
+bool HasLower(const uint8_t* w, int n) {
+  if (n <= 8) {
+    // Eight at a time: a byte is a to z when adding 0x80 - 'a' sets its
+    // top bit and adding 0x80 - 'z' - 1 does not, for bytes below 0x80.
+    uint64_t x;
+    std::memcpy(&x, w, 8);
+    const uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const uint64_t keep = n == 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    const uint64_t low7 = x & ~high;
+    const uint64_t hit = (low7 + ones * (0x80 - 'a')) & ~(low7 + ones * (0x80 - 'z' - 1)) & ~x;
+    return (hit & high & keep) != 0;
+  }
+  for (int i = 0; i < n; ++i)
+    if (w[i] >= 'a' && w[i] <= 'z') return true;
+  return false;
+}
+
 }  // namespace
+
+std::string_view LineFormatter::Format(std::string_view text) {
+  if (text.size() > 80) return Slow(text);
+  alignas(16) std::array<uint8_t, 96> padded;
+  std::memcpy(padded.data(), text.data(), text.size());
+  return Plain(text, padded.data());
+}
+
+std::string_view LineFormatter::FormatReadable(std::string_view text) {
+  if (text.size() > 80) return Slow(text);
+  return Plain(text, reinterpret_cast<const uint8_t*>(text.data()));
+}
 
 // The same layout as LayOut, straight from the text, for lines without
 // control bytes: then no cell needs cleaning, the text's own bytes are the
 // cells and the last placed field ends the trimmed line. Without quotes no
 // string can hide a blank or a semicolon, so the fields fall out of the
-// byte classes.
-std::string_view LineFormatter::Format(std::string_view text) {
+// byte classes. A line already laid out is given back as it stands.
+std::string_view LineFormatter::Plain(std::string_view text, const uint8_t* b) {
   const size_t size = text.size();
-  if (size > 80) return Slow(text);
-  alignas(16) std::array<uint8_t, 80> padded;
-  std::memset(padded.data(), ' ', 80);  // a fixed size: a few stores, no loop
-  std::memcpy(padded.data(), text.data(), size);
-  const ByteClasses k = Classify(padded.data());
+#if defined(__SSE2__)
+  // A fixed run of vectors whatever the size: the processor cannot guess
+  // where a loop over the line would end.
+  const Vector16 v0 = Classify16(b), v1 = Classify16(b + 16), v2 = Classify16(b + 32),
+                 v3 = Classify16(b + 48);
+  auto join = [&](uint64_t Vector16::*m) {
+    return v0.*m | v1.*m << 16 | v2.*m << 32 | v3.*m << 48;
+  };
+  if (size <= 64) {
+    const uint64_t in = Below<uint64_t>(static_cast<int>(size));
+    if (!(join(&Vector16::odd) & in))
+      return Lay<uint64_t>(text, b, join(&Vector16::blank) & in, join(&Vector16::semi) & in, false);
+  } else {
+    const Vector16 v4 = Classify16(b + 64);
+    const Bits in = Below(static_cast<int>(size));
+    auto join128 = [&](uint64_t Vector16::*m) { return (Bits{v4.*m} << 64 | join(m)) & in; };
+    if (!join128(&Vector16::odd))
+      return Lay<Bits>(text, b, join128(&Vector16::blank), join128(&Vector16::semi), false);
+  }
+#endif
+  const ByteClasses k = Classify(b, size);
   if (k.control) return Slow(text);
-  const Bits filled = ~k.blank & Below(80);
+  return Lay<Bits>(text, b, k.blank, k.semi, k.quote != 0);
+}
+
+// With quotes, where strings start and end decides what is a word.
+template <class Mask>
+std::string_view LineFormatter::Lay(std::string_view text, const uint8_t* b, Mask blank, Mask semi,
+                                    bool quoted) {
+  const Mask filled = ~blank & Below<Mask>(static_cast<int>(text.size()));
   if (!filled) return {text.data(), 0};
   const int n = HighestBit(filled) + 1;
   const std::string_view asTyped(text.data(), static_cast<size_t>(n));
   if (!adjust_) return asTyped;
-  const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const t = b;
   Span label, instr, operand, comment, word;
-  if (!(k.quote & Below(n))) {
-    int limit = n;
-    if (k.semi) {
-      limit = LowestBit(k.semi);
-      comment = {limit + 1, n};
+  if (!quoted) {
+    // Words from their first and last bytes, without a loop over them.
+    const int limit = semi ? LowestBit(semi) : n;
+    if (semi) comment = {limit + 1, n};
+    const Mask words = filled & Below<Mask>(limit);
+    const Mask starts = words & static_cast<Mask>(~(words << 1));
+    const Mask ends = words & static_cast<Mask>(~(words >> 1));
+    if (words & 1) label = {1, LowestBit(ends) + 1};
+    if (const Mask later = starts & ~Mask{1}) {
+      const int from = LowestBit(later);
+      const int to = LowestBit(ends & ~Below<Mask>(from));
+      instr = {from + 1, to + 1};
+      if (const Mask after = words & ~Below<Mask>(to + 1))
+        operand = {LowestBit(after) + 1, HighestBit(after) + 1};
     }
-    Bits words = filled & Below(limit);
-    auto next = [&words]() {
-      Span w;
-      if (!words) return w;
-      const int from = LowestBit(words);
-      const int to = from + LowestBit(~(words >> from));
-      words &= ~Below(to);
-      return Span{from + 1, to};
-    };
-    if (words & 1) label = next();
-    instr = next();
-    if (words) operand = {LowestBit(words) + 1, HighestBit(words) + 1};
   } else {
     auto endWord = [&](int to) {
       if (word.from == 0) return;
@@ -353,25 +472,57 @@ std::string_view LineFormatter::Format(std::string_view text) {
     if (!commented) endWord(n);
   }
   if (instr.empty()) return asTyped;
+  // Where the fields go; a line whose fields stand there already, with its
+  // instruction in the right case, comes back as it is.
+  const int instrAt = std::max<int>(ed.LabelEnd + 1, (label.empty() ? 0 : label.to) + 2);
+  const bool upper = HasLower(t + instr.from - 1, instr.size()) &&
+                     IsName(t + instr.from - 1, static_cast<size_t>(instr.size()));
+  int end = instrAt + instr.size() - 1;
+  bool same = !upper && instr.from == instrAt;
+  int operandAt = 0, commentAt = 0;
+  if (!operand.empty()) {
+    operandAt = std::max<int>(ed.InstrEnd + 1, end + 2);
+    same = same && operand.from == operandAt;
+    end = operandAt + operand.size() - 1;
+  }
+  if (!comment.empty()) {
+    // A comment typed at or beyond its column stays where it was.
+    commentAt = std::max(std::max<int>(ed.OperandEnd + 1, comment.from), end + 2);
+    same = same && comment.from == commentAt;
+    end = commentAt + comment.size() - 1;
+  }
+  if (end > 80 || same) return asTyped;
   char* const out = out_.data();
   std::memset(out + 1, ' ', 80);
-  int end = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, the bytes past the field blank: the fields go
+  // left to right, so a later one writes over what a step ran into.
+  auto place = [&](Span s, int at) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const uint8_t* from = t + s.from - 1;
+    const int len = s.size();
+    for (int k = 0; k < len; k += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      if (len - k < 16) {
+        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len - k)), index);
+        v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, blanks));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + k), v);
+    }
+  };
+#else
   auto place = [&](Span s, int at) {
     std::memcpy(out + at, t + s.from - 1, static_cast<size_t>(s.size()));
-    end = at + s.size() - 1;
   };
+#endif
   if (!label.empty()) place(label, 1);
-  const int instrAt = std::max<int>(ed.LabelEnd + 1, end + 2);
   place(instr, instrAt);
-  if (IsName(t + instr.from - 1, static_cast<size_t>(instr.size())))
-    for (int k = instrAt; k <= end; ++k)
-      out[k] = static_cast<char>(UpperAZ(static_cast<uint8_t>(out[k])));
-  if (!operand.empty()) place(operand, std::max<int>(ed.InstrEnd + 1, end + 2));
-  if (!comment.empty()) {
-    const int commentAt = std::max<int>(ed.OperandEnd + 1, comment.from);
-    place(comment, std::max(commentAt, end + 2));
-  }
-  if (end > 80) return asTyped;
+  if (upper)
+    for (int i = instrAt; i < instrAt + instr.size(); ++i)
+      out[i] = static_cast<char>(UpperAZ(static_cast<uint8_t>(out[i])));
+  if (!operand.empty()) place(operand, operandAt);
+  if (!comment.empty()) place(comment, commentAt);
   return {out + 1, static_cast<size_t>(end)};
 }
 
@@ -397,82 +548,73 @@ void ConverText(LineNo first, LineNo last) {
   // No command asks for a range outside the document.
   if (first < 1 || last > ed.LineCount) return;
   ShowMessage("Converting...");
-  // Where the converted lines start in the new WorkFile, for the index: the
-  // repaint and the next commit then need not read it from the top. Known
-  // only when the lines before them go across unchanged.
-  int64_t at = first == 1 ? 0 : -1;
+  // Where lines start in the new WorkFile, for the index: the repaint and
+  // the next commit then need not read it from the top. The lines before
+  // the range keep the starts the index knows for them.
+  std::vector<std::pair<LineNo, int64_t>> starts;
   if (first > 1) {
     TextReader wf;
-    if (TryOpenWorkFile(wf)) {
-      SeekLine(wf, first);
-      if (KnownWellFormed(wf)) at = wf.Tell();
-    }
+    if (TryOpenWorkFile(wf)) starts = StartsBefore(wf, first);
   }
-  constexpr size_t kMaxStarts = 1024;
-  std::vector<std::pair<LineNo, int64_t>> starts;
-  LineNo spacing = 32;
-  std::array<int64_t, 16> recent{};  // the latest line starts, for the repaint
+  constexpr size_t kMaxStarts = 512;
+  LineNo spacing = 32;  // a power of two
+  auto noteStart = [&](LineNo line, int64_t at) {
+    if (((line - 1) & (spacing - 1)) != 0) return;
+    starts.emplace_back(line, at);
+    while (starts.size() > kMaxStarts) {
+      spacing *= 2;
+      std::erase_if(starts, [&](const auto& m) { return (m.first - 1) % spacing != 0; });
+    }
+  };
+  // The latest line starts, for the repaint around the last line.
+  constexpr LineNo kRecent = 16;
+  std::array<int64_t, kRecent> recent{};
   DocumentPass pass;
   if (!pass.Begin()) return;
-  pass.Copy(first - 1);
-  LineFormatter formatter;
-  const std::string* text = nullptr;  // the last line read
-  bool lastWasKept = false;
-  int64_t kept = 0;
-  LineNo cur = first;
-  bool stopped = false;
-  for (;;) {
-    text = &pass.Read();
-    lastWasKept = text->size() > kConvertMax;
-    std::string_view written;
-    if (lastWasKept) {
-      ++kept;
-      written = *text;
-    } else {
-      written = formatter.Format(*text);
-    }
-    pass.Write(written);
-    if (at >= 0) {
-      recent[static_cast<size_t>(cur) % recent.size()] = at;
-      if ((cur - 1) % spacing == 0) starts.emplace_back(cur, at);
-      if (starts.size() > kMaxStarts) {
-        spacing *= 2;
-        std::erase_if(starts, [&](const auto& m) { return (m.first - 1) % spacing != 0; });
-      }
-      at += static_cast<int64_t>(written.size()) + 2;
-    }
-    if (Con().KeyWaiting()) {
-      stopped = true;
-      break;
-    }
-    if (cur == last) break;
-    ++cur;
+  const LineNo before = std::min<LineNo>(first - 1, kRecent);
+  pass.Copy(first - 1 - before);
+  for (LineNo line = first - before; line < first; ++line) {
+    recent[static_cast<size_t>(line % kRecent)] = pass.Written();
+    pass.Copy(1);
   }
-  // The last line's cells, for CommitBuf, before the rest of the copy.
+  LineFormatter formatter;
+  LineNo cur = first - 1;
+  int64_t kept = 0, next = 0;
+  bool stopped = false;
+  std::string lastText;
+  pass.Edit(last - first + 1, [&](std::string_view text, int64_t at, bool& stop) {
+    ++cur;
+    recent[static_cast<size_t>(cur % kRecent)] = at;
+    noteStart(cur, at);
+    std::string_view put = text;
+    if (text.size() > kConvertMax) {
+      ++kept;
+    } else {
+      put = formatter.FormatReadable(text);
+    }
+    next = at + static_cast<int64_t>(put.size()) + 2;
+    stop = stopped = Con().KeyWaiting();
+    if (stop || cur == last) lastText.assign(text);
+    return put;
+  });
+  // The last line's cells, for CommitBuf.
   LineBuf cells;
-  std::string lastKept;
+  const bool lastWasKept = lastText.size() > kConvertMax;
   if (lastWasKept) {
-    FetchInto(cells, *text);
+    FetchInto(cells, lastText);
     BlankNuls(cells);
-    lastKept = *text;
   } else {
-    cells = formatter.Cells(*text);
+    cells = formatter.Cells(lastText);
   }
   pass.CopyRest();
   if (!pass.Finish()) return;  // the document stays as it was
-  if (at >= 0) {
-    TextReader wf;
-    if (TryOpenWorkFile(wf)) {
-      for (const auto& [line, offset] : starts) NoteLineStart(wf, line, offset);
-      for (LineNo line = std::max(first, cur - static_cast<LineNo>(recent.size()) + 1); line <= cur;
-           ++line)
-        NoteLineStart(wf, line, recent[static_cast<size_t>(line) % recent.size()]);
-      NoteLineStart(wf, cur + 1, at);
-    }
-  }
+  for (LineNo line = std::max(first - before, cur - kRecent + 1); line <= cur; ++line)
+    starts.emplace_back(line, recent[static_cast<size_t>(line % kRecent)]);
+  starts.emplace_back(cur + 1, next);
+  NoteWrittenFile(starts);
 
   ed.CommitBuf = cells;
-  ed.CommitText = lastWasKept ? std::string_view(lastKept) : Trimmed(cells);
+  ed.CommitText = lastWasKept ? std::string_view(lastText) : Trimmed(cells);
   ed.CurLine = cur;
   ed.ReplaceMode = false;
   ClearEditLine();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/editor_state.h"
 
@@ -26,8 +27,12 @@ void AdjustCells(LineBuf& line);
 class LineFormatter {
  public:
   LineFormatter();
-  // Valid until the next call.
+  // Valid until the next call; a line the formatter leaves as it is comes
+  // back as text itself.
   std::string_view Format(std::string_view text);
+  // The same for text with at least 96 readable bytes from its start (those
+  // past it of any value), as the lines of a document pass are: no copy.
+  std::string_view FormatReadable(std::string_view text);
   // The cells of the last line formatted, as AdjustCells leaves them.
   const LineBuf& Cells(std::string_view text);
 
@@ -39,9 +44,18 @@ class LineFormatter {
 
  private:
   std::string_view Slow(std::string_view text);
+  std::string_view Plain(std::string_view text, const uint8_t* bytes);
+  template <class Mask>
+  std::string_view Lay(std::string_view text, const uint8_t* bytes, Mask blank, Mask semi,
+                       bool quoted);
   bool IsName(const uint8_t* w, size_t n) const;
 
+  struct Slot {
+    uint64_t a = 0, b = 0;  // the name's bytes, zero past its end
+    uint32_t len = 0;       // 0: an empty slot
+  };
   NameSet names_;
+  std::vector<Slot> table_;
   size_t longest_ = 0;
   bool adjust_;
   LineBuf cells_;

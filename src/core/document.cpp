@@ -234,29 +234,39 @@ bool DocumentPass::Begin() {
     ShowError(24);
     return false;
   }
-  line_.reserve(kLineMax);
+  line_.reserve(kLineMax);  // also the 96 readable bytes Edit promises
   JournalBeforeChange();
   return true;
 }
 
+void DocumentPass::Materialize() {
+  if (same_ < 0) return;
+  out_.CopyRange(in_.fd(), 0, same_);
+  same_ = -1;
+}
+
 const std::string& DocumentPass::Read() {
+  Materialize();
   in_.ReadLineInto(line_, kLineMax);
   JournalRead(line_);
   return line_;
 }
 
 void DocumentPass::Write(std::string_view line) {
+  Materialize();
   JournalWrite(line);
   out_.WriteLine(line);
 }
 
 void DocumentPass::Copy(LineNo n) {
+  if (n > 0) Materialize();
   JournalKeep(n);
   if (n > 0) in_.CopyLines(out_, n, kLineMax);
 }
 
 // Lines past the end of the text are empty; leaving them unread is the same.
 void DocumentPass::Skip(LineNo n) {
+  Materialize();
   if (JournalRecording()) {  // the journal keeps what goes
     for (LineNo i = 0; i < n; ++i) Read();
     return;
@@ -265,6 +275,8 @@ void DocumentPass::Skip(LineNo n) {
 }
 
 void DocumentPass::CopyRest() {
+  if (same_ >= 0 && in_.Buffered().empty()) return;  // nothing is left
+  Materialize();
   in_.CopyRest(out_, kLineMax);
 }
 
@@ -272,7 +284,16 @@ bool DocumentPass::Finish() {
   // Lines left unread are gone from the new document too.
   if (JournalRecording())
     while (!in_.Eof()) Read();
+  if (same_ >= 0 && !in_.Buffered().empty()) Materialize();  // the rest goes
   in_.Close();
+  if (same_ >= 0) {
+    // Not a byte differs: WorkFile stays, and the scratch file goes.
+    const std::string scratch = out_.path();
+    out_.Close();
+    ::unlink(scratch.c_str());
+    JournalCommit();
+    return true;
+  }
   if (CommitWorkFile(out_)) {
     JournalCommit();
     return true;

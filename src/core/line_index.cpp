@@ -129,6 +129,20 @@ void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts) {
     if (line > 1 && offset >= 0 && offset < stamp.size) AddMark(line, offset);
 }
 
+void NoteWrittenFile(const std::vector<std::pair<LineNo, int64_t>>& starts) {
+  NoteImport(starts);
+  Index().form = Form::kWritten;
+}
+
+std::vector<std::pair<LineNo, int64_t>> StartsBefore(const TextReader& wf, LineNo below) {
+  std::vector<std::pair<LineNo, int64_t>> starts;
+  if (!Trusted(wf) || Index().form == Form::kUnknown) return starts;
+  // An import's lines are in the written form but for the last one.
+  for (const Mark& m : Index().marks)
+    if (m.line < below) starts.emplace_back(m.line, m.offset);
+  return starts;
+}
+
 void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset) {
   if (line < 1) return;
   if (!Trusted(wf)) StartOver(wf);

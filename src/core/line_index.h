@@ -34,6 +34,13 @@ bool SpanOfLine(TextReader& wf, LineNo line, LineSpan& span);
 // a Ctrl-Z follows it. starts: where some lines begin, as the importer saw
 // them written (line, offset), for example every 32nd line.
 void NoteImport(const std::vector<std::pair<LineNo, int64_t>>& starts = {});
+// WorkFile has just been written whole in the written form by one pass.
+// starts: where some of its lines begin, as the pass wrote them.
+void NoteWrittenFile(const std::vector<std::pair<LineNo, int64_t>>& starts);
+// The starts the index holds for wf's lines before `below`, when those lines
+// are known to be in the written form: a pass that copies them as they are
+// leaves them at the same offsets in the new file.
+std::vector<std::pair<LineNo, int64_t>> StartsBefore(const TextReader& wf, LineNo below);
 // Line `line` of wf starts at offset: a reader that passed it anyway tells
 // the index, which may keep it.
 void NoteLineStart(const TextReader& wf, LineNo line, int64_t offset);

@@ -99,9 +99,12 @@ struct Journal {
   uint64_t pendingOff = 0;
 };
 
-Journal& J() {
-  static Journal j;
-  return j;
+// At namespace scope: the hooks run once per line of a pass, and a local
+// static would be guarded on every call.
+Journal journal;
+
+inline Journal& J() {
+  return journal;
 }
 
 State CurState() {
@@ -696,6 +699,28 @@ void JournalWrite(std::string_view line) {
   }
   FlushHeld();
   EmitLine('I', line);
+}
+
+void JournalChange(std::string_view before, std::string_view after) {
+  if (!JournalRecording()) return;
+  if (before == after) {
+    JournalKeep(1);
+    return;
+  }
+  FlushHeld();
+  EmitKeep();
+  // Both operations in one go: a conversion records one pair per line.
+  Journal& j = J();
+  const uint32_t lens[2] = {static_cast<uint32_t>(before.size()),
+                            static_cast<uint32_t>(after.size())};
+  j.ops.push_back('D');
+  j.ops.append(reinterpret_cast<const char*>(&lens[0]), sizeof lens[0]);
+  j.ops.append(before);
+  j.ops.push_back('I');
+  j.ops.append(reinterpret_cast<const char*>(&lens[1]), sizeof lens[1]);
+  j.ops.append(after);
+  j.passChanged = true;
+  if (j.ops.size() >= kFlushAt) FlushOps();
 }
 
 void JournalRewrite(int kind) {

@@ -48,6 +48,10 @@ void JournalBeforeChange();
 void JournalKeep(LineNo n);                 // n lines copied unchanged
 void JournalRead(const std::string& line);  // a line read; gone unless written back
 void JournalWrite(std::string_view line);   // a line written
+// A line read and another written in its place: the block-wise form of
+// JournalRead and JournalWrite, for passes that keep unchanged runs with
+// JournalKeep.
+void JournalChange(std::string_view before, std::string_view after);
 // RewriteDocument's change, described before it copies (the old line is read here).
 void JournalRewrite(int kind);
 // Every line of WorkFile goes (Load, New); the new lines are read at commit.

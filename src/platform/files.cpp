@@ -30,6 +30,7 @@ constexpr size_t kFirstRead = 1 << 14;
 // outgrows the processor's cache costs several times a cached one.
 constexpr size_t kMaxRead = 1 << 17;
 constexpr size_t kBlock = 64;
+static_assert(kBufSize >= kMaxRead + TextReader::kReadSlack);
 
 // Where the CR, LF and Ctrl-Z bytes of a 64-byte block stand, one bit each.
 struct BlockMasks {

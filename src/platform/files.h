@@ -14,6 +14,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill {
 
@@ -36,6 +39,45 @@ uint64_t WriteGeneration();
 [[noreturn]] void FatalIoStop(int err, const std::string& file);
 
 class TextWriter;
+
+// The first CR, LF or Ctrl-Z in [p, end), or end: where a line read from p
+// stops. Inline: a pass over many lines asks once per line.
+inline const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n'), vz = _mm_set1_epi8(26);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, vcr), _mm_cmpeq_epi8(v, vlf)), _mm_cmpeq_epi8(v, vz)));
+    if (hit != 0) return p + __builtin_ctz(static_cast<unsigned>(hit));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n' && *p != 26) ++p;
+  return p;
+}
+
+// FindLineEnd for p inside a reader's buffered bytes (up to end), whose
+// slack makes 64 bytes readable from any such p: most lines end within
+// them, found by a fixed run of vectors rather than a loop whose end the
+// processor cannot guess.
+inline const char* FindLineEndInBuffer(const char* p, const char* end) {
+#if defined(__SSE2__)
+  uint64_t hits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+    hits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  if (hits) return end - p > __builtin_ctzll(hits) ? p + __builtin_ctzll(hits) : end;
+  if (end - p <= 64) return end;
+  return FindLineEnd(p + 64, end);
+#else
+  return FindLineEnd(p, end);
+#endif
+}
 
 class TextReader {
  public:
@@ -81,7 +123,10 @@ class TextReader {
   const FileStamp& stamp() const { return stamp_; }
   // The buffered bytes from the next one to be read on, reading more when
   // none are; empty at the physical end. With Consume a scanner passes over
-  // raw bytes faster than line by line.
+  // raw bytes faster than line by line. At least kReadSlack bytes past the
+  // view are readable too, of no meaning, so that a scanner may load whole
+  // vectors.
+  static constexpr size_t kReadSlack = 256;
   std::string_view Buffered();
   void Consume(size_t n);  // n at most Buffered().size()
   // Offset of the next byte to be read, and a jump to another one.

@@ -1,5 +1,7 @@
 #include "asm/adjust.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <vector>
@@ -9,8 +11,12 @@
 #include "commands/blocks.h"
 #include "core/document.h"
 #include "core/edit_line.h"
+#include "core/line_index.h"
 #include "core/name_list.h"
+#include "core/screen.h"
+#include "core/undo.h"
 #include "support/editor_fixture.h"
+#include "support/reference_commands.h"
 
 namespace quill::testing {
 namespace {
@@ -325,6 +331,134 @@ TEST_F(AdjustTest, CtrlUConvertsTheBlockAndTakesItIntoTheBlockFile) {
   EXPECT_EQ(WorkFileBytes(), "   nop\r\n" + nop + "\r\n   nop\r\n");
   EXPECT_EQ(ReadFileBytes(dir + "block$$$.tmp"), "1\r\n" + nop + "\r\n");
   EXPECT_EQ(ed.CurLine, 3);
+}
+
+// What a conversion leaves: the file, the state the last line's commit
+// sets, the screen, and where the index says lines start.
+struct Converted {
+  std::string work, commitText, commitBuf, screen;
+  std::vector<std::string> files;
+  LineNo cur = 0;
+  bool replaceMode = false;
+  std::vector<int64_t> indexed;
+  bool operator==(const Converted&) const = default;
+};
+
+// The document's lines as a rewrite writes them back.
+std::string WrittenForm(const std::string& path, LineNo lines) {
+  TextReader r;
+  EXPECT_TRUE(r.Open(path));
+  std::string s;
+  for (LineNo i = 0; i < lines; ++i) s += r.ReadLine(kLineMax) + "\r\n";
+  return s;
+}
+
+// The one-pass conversion against its line-by-line definition, on
+// documents whose bytes take every road through the pass: runs of lines
+// that go across as they stand, lines written anew, and the lines left to
+// the line reader (at a buffer's end, over 255 characters, at a Ctrl-Z or
+// the end of the text). The journal must take the change back and bring
+// it again.
+TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
+  using namespace std::string_literals;
+  const std::string nop = Placed({{11, "NOP"}});
+  const std::string fits = "  mov ax, 1 ;" + Repeat('c', 67);  // 80: typed layout kept
+  // Long enough for several buffer refills, with a line over 255
+  // characters now and then.
+  const std::string movAt = Placed({{11, "mov"}, {19, "ax, 1"}, {41, "; note"}});
+  std::string large;
+  for (int i = 0; i < 4000; ++i) {
+    large += i % 3 == 0   ? "   mov ax, 1 ; note"
+             : i % 3 == 1 ? movAt
+                          : "lbl" + std::to_string(i) + ":";
+    large += i % 500 == 499 ? Repeat('z', 300) + "\r\n" : i % 7 == 0 ? "\n" : "\r\n";
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<LineNo, LineNo>> ranges;  // converted in turn
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", "", {{1, 1}}},
+      {"nothing to change", nop + "\r\nlbl:\r\n\r\n; note\r\n", {{1, 4}}},
+      {"lengths 0, 80, 81, 255 and 300",
+       "\r\n" + fits + "\r\n" + fits + "x\r\n" + Repeat('q', 255) + "\r\n" + Repeat('r', 300) +
+           "\r\n   nop\r\n",
+       {{1, 6}}},
+      {"CR line ends", "   nop\r" + nop + "\rx db 1\r\r", {{1, 4}}},
+      {"LF line ends", "   nop\n" + nop + "\nx db 1\n\n", {{1, 4}}},
+      {"no final line end", nop + "\r\n   nop", {{1, 2}}},
+      {"formatted, no final line end", "   nop\r\n" + nop, {{1, 2}}},
+      {"a Ctrl-Z", "   nop\r\n" + nop + "\r\n  nop\x1a   nop\r\n", {{1, 3}}},
+      {"a Ctrl-Z after a line end", nop + "\r\n\x1a", {{1, 1}}},
+      {"NUL bytes", "  mov\0ax\r\n\0\0\r\nx nop ;\0c\r\n"s, {{1, 3}}},
+      {"a range inside",
+       "a\r\n   nop\nb\r   nop\r\n" + Repeat('q', 90) + "\r\n   nop\r\nc",
+       {{2, 5}}},
+      {"large, all of it", large, {{1, 4000}}},
+      {"large, pieces", large, {{2, 4}, {2500, 2504}, {3990, 4000}}},
+      {"large, a piece past lines read in their own form", large, {{3000, 3004}}},
+  };
+  auto convert = [&](const Case& c, bool reference) {
+    SetDocument(c.bytes);
+    StartUndoJournal(false);
+    Converted o;
+    for (const auto& [from, to] : c.ranges) {
+      // A repaint far down gives the index starts that the pass may carry
+      // over, when the lines stand in the new file where they stood.
+      const LineNo cur = ed.CurLine;
+      ed.CurLine = ed.LineCount * 2 / 3 + 1;
+      RedrawText(1);
+      ed.CurLine = cur;
+      RedrawText(1);
+      reference ? ConverTextReference(from, to) : ConverText(from, to);
+      EndOfCommand();
+    }
+    o.work = WorkFileBytes();
+    o.commitText = ed.CommitText;
+    o.commitBuf = ed.CommitBuf.All();
+    o.cur = ed.CurLine;
+    o.replaceMode = ed.ReplaceMode;
+    for (int r = 1; r <= kRows; ++r) o.screen += Row(r) + "\n";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      o.files.push_back(e.path().filename().string());
+    std::sort(o.files.begin(), o.files.end());
+    TextReader wf;
+    OpenWorkFile(wf);
+    for (LineNo line : {ed.LineCount / 3, ed.LineCount * 2 / 3, ed.CurLine - 12, ed.CurLine,
+                        ed.LineCount, ed.LineCount + 1}) {
+      if (line < 1) continue;
+      SeekLine(wf, line);
+      o.indexed.push_back(wf.Tell());
+      TextReader top;
+      EXPECT_TRUE(top.Open(ed.WorkFilePath));
+      top.SkipLines(line - 1);
+      EXPECT_EQ(wf.Tell(), top.Tell()) << "line " << line;
+    }
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDocument(c.bytes);
+    const std::string before = WrittenForm(ed.WorkFilePath, ed.LineCount);
+    const Converted expected = convert(c, true);
+    EndUndoJournal();
+    const Converted got = convert(c, false);
+    EXPECT_EQ(got.work, expected.work);
+    EXPECT_EQ(got.commitText, expected.commitText);
+    EXPECT_EQ(got.commitBuf, expected.commitBuf);
+    EXPECT_EQ(got.cur, expected.cur);
+    EXPECT_EQ(got.replaceMode, expected.replaceMode);
+    EXPECT_EQ(got.screen, expected.screen);
+    EXPECT_EQ(got.indexed, expected.indexed);
+    EXPECT_EQ(got.files, expected.files);
+
+    for (size_t i = 0; i < c.ranges.size(); ++i) Undo();
+    EXPECT_EQ(WorkFileBytes(), before);
+    for (size_t i = 0; i < c.ranges.size(); ++i) Redo();
+    EXPECT_EQ(WorkFileBytes(), expected.work);
+    EndUndoJournal();
+  }
 }
 
 // The pass formatter's shortcut against the edit line's formatter, over

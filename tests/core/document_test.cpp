@@ -284,5 +284,28 @@ TEST_F(DocumentTest, LongRunsOfEditsKeepTheDocumentExact) {
   }
 }
 
+// A pass writes nothing while its lines stand as they were, so what it
+// left unread must still go, and what it kept must stay.
+TEST_F(DocumentTest, APassThatChangesNoLineKeepsOrDropsWhatItShould) {
+  auto keep = [](std::string_view text, int64_t, bool&) { return text; };
+  SetDocument("one\r\ntwo\r\nthree\r\n");
+  {
+    DocumentPass pass;
+    ASSERT_TRUE(pass.Begin());
+    pass.Edit(3, keep);
+    pass.CopyRest();
+    ASSERT_TRUE(pass.Finish());
+  }
+  EXPECT_EQ(WorkFileBytes(), "one\r\ntwo\r\nthree\r\n");
+  {
+    DocumentPass pass;
+    ASSERT_TRUE(pass.Begin());
+    pass.Edit(2, keep);
+    ASSERT_TRUE(pass.Finish());
+  }
+  EXPECT_EQ(WorkFileBytes(), "one\r\ntwo\r\n");
+  EXPECT_FALSE(Exists(ScratchFilePath()));
+}
+
 }  // namespace
 }  // namespace quill::testing
