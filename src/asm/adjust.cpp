@@ -228,25 +228,41 @@ uint64_t NameHash(uint64_t a, uint64_t b, size_t n) {
 // an open table of their bytes, the longer ones in a set.
 LineFormatter::LineFormatter() : adjust_(ed.AdjustOn) {
   if (!adjust_) return;
+  // Only the table is built here: every ConverText makes a formatter, and a
+  // set of the names costs more than formatting a short document.
+  size_t count = 0;
   for (const NameNode* e = ed.InstrList; e; e = e->Next)
     if (!e->Name.empty()) {
-      names_.insert(e->Name);
+      ++count;
       longest_ = std::max(longest_, e->Name.size());
     }
   size_t size = 16;
-  while (size < 2 * names_.size()) size *= 2;
+  while (size < 2 * count) size *= 2;
   table_.assign(size, Slot{});
-  for (const std::string& name : names_) {
-    if (name.size() > 16) continue;
+  for (const NameNode* e = ed.InstrList; e; e = e->Next) {
+    const std::string& name = e->Name;
+    if (name.empty() || name.size() > 16) continue;
     std::array<uint64_t, 2> k{};
     std::memcpy(k.data(), name.data(), name.size());
+    const Slot slot{k[0], k[1], static_cast<uint32_t>(name.size())};
     size_t i = NameHash(k[0], k[1], name.size()) & (size - 1);
-    while (table_[i].len != 0) i = (i + 1) & (size - 1);
-    table_[i] = {k[0], k[1], static_cast<uint32_t>(name.size())};
+    while (table_[i].len != 0 &&
+           !(table_[i].a == slot.a && table_[i].b == slot.b && table_[i].len == slot.len))
+      i = (i + 1) & (size - 1);
+    table_[i] = slot;
   }
 }
 
-bool LineFormatter::IsName(const uint8_t* w, size_t n) const {
+const LineFormatter::NameSet& LineFormatter::Names() {
+  if (!namesBuilt_) {
+    namesBuilt_ = true;
+    for (const NameNode* e = ed.InstrList; e; e = e->Next)
+      if (!e->Name.empty()) names_.insert(e->Name);
+  }
+  return names_;
+}
+
+bool LineFormatter::IsName(const uint8_t* w, size_t n) {
   if (n > longest_) return false;
   if (n <= 16) {
     // Sixteen bytes are readable from any word of a formatted line.
@@ -269,12 +285,17 @@ bool LineFormatter::IsName(const uint8_t* w, size_t n) const {
     if (IsQuote(w[i])) return false;  // a string, not a name
     folded[i] = static_cast<char>(FoldAZ(w[i]));
   }
-  return names_.count(std::string_view(folded.data(), n)) != 0;
+  return Names().count(std::string_view(folded.data(), n)) != 0;
 }
 
 std::string_view LineFormatter::Slow(std::string_view text) {
   FetchInto(cells_, text);
-  FormatCells(cells_, adjust_ ? &names_ : nullptr);
+  // A few lines ask the list itself: a set of the names pays only when many do.
+  if (!adjust_ || ++slowLines_ <= 8) {
+    FormatCells(cells_, nullptr);
+  } else {
+    FormatCells(cells_, &Names());
+  }
   return Trimmed(cells_);
 }
 

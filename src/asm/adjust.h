@@ -48,13 +48,17 @@ class LineFormatter {
   template <class Mask>
   std::string_view Lay(std::string_view text, const uint8_t* bytes, Mask blank, Mask semi,
                        bool quoted);
-  bool IsName(const uint8_t* w, size_t n) const;
+  bool IsName(const uint8_t* w, size_t n);
+  // The names as a set, made the first time a line needs it.
+  const NameSet& Names();
 
   struct Slot {
     uint64_t a = 0, b = 0;  // the name's bytes, zero past its end
     uint32_t len = 0;       // 0: an empty slot
   };
   NameSet names_;
+  bool namesBuilt_ = false;
+  int slowLines_ = 0;
   std::vector<Slot> table_;
   size_t longest_ = 0;
   bool adjust_;
