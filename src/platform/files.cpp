@@ -221,22 +221,7 @@ void TextReader::ConsumeLine(Take&& take) {
     // Scan the buffered bytes for the end of the line in one go.
     const char* start = buf_ + pos_;
     const char* end = buf_ + len_;
-    const char* p = start;
-#if defined(__SSE2__)
-    // Sixteen bytes a step: most lines end within two or three.
-    const __m128i vcr = _mm_set1_epi8('\r'), vlf = _mm_set1_epi8('\n'), vz = _mm_set1_epi8(26);
-    while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const int hit = _mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, vcr), _mm_cmpeq_epi8(v, vlf)), _mm_cmpeq_epi8(v, vz)));
-      if (hit != 0) {
-        p += __builtin_ctz(static_cast<unsigned>(hit));
-        break;
-      }
-      p += 16;
-    }
-#endif
-    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+    const char* p = FindLineEnd(start, end);
     take(std::string_view(start, static_cast<size_t>(p - start)));
     pos_ += static_cast<size_t>(p - start);
     if (p == end) continue;
