@@ -423,18 +423,11 @@ TEST_F(AdjustTest, ConversionMatchesItsLineByLineDefinitionAndUndoes) {
     for (const auto& e : std::filesystem::directory_iterator(dir))
       o.files.push_back(e.path().filename().string());
     std::sort(o.files.begin(), o.files.end());
-    TextReader wf;
-    OpenWorkFile(wf);
-    for (LineNo line : {ed.LineCount / 3, ed.LineCount * 2 / 3, ed.CurLine - 12, ed.CurLine,
-                        ed.LineCount, ed.LineCount + 1}) {
-      if (line < 1) continue;
-      SeekLine(wf, line);
-      o.indexed.push_back(wf.Tell());
-      TextReader top;
-      EXPECT_TRUE(top.Open(ed.WorkFilePath));
-      top.SkipLines(line - 1);
-      EXPECT_EQ(wf.Tell(), top.Tell()) << "line " << line;
-    }
+    const LineStarts starts =
+        StartsOfLines({ed.LineCount / 3, ed.LineCount * 2 / 3, ed.CurLine - 12, ed.CurLine,
+                       ed.LineCount, ed.LineCount + 1});
+    EXPECT_EQ(starts.indexed, starts.plain);
+    o.indexed = starts.indexed;
     return o;
   };
   for (const Case& c : cases) {

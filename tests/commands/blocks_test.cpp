@@ -448,18 +448,11 @@ class EquivalenceTest : public BlocksTest {
     for (const auto& e : std::filesystem::directory_iterator(dir))
       o.files.push_back(e.path().filename().string());
     std::sort(o.files.begin(), o.files.end());
-    TextReader wf;
-    OpenWorkFile(wf);
-    for (LineNo line : {1, ed.CurLine - 12, ed.CurLine - 11, ed.CurLine, ed.CurLine + 1,
-                        ed.LineCount / 2, ed.LineCount, ed.LineCount + 1}) {
-      if (line < 1) continue;
-      SeekLine(wf, line);
-      o.indexed.push_back(wf.Tell());
-      TextReader top;
-      EXPECT_TRUE(top.Open(ed.WorkFilePath));
-      top.SkipLines(line - 1);
-      o.plain.push_back(top.Tell());
-    }
+    LineStarts starts =
+        StartsOfLines({1, ed.CurLine - 12, ed.CurLine - 11, ed.CurLine, ed.CurLine + 1,
+                       ed.LineCount / 2, ed.LineCount, ed.LineCount + 1});
+    o.indexed = std::move(starts.indexed);
+    o.plain = std::move(starts.plain);
     return o;
   }
 

@@ -50,6 +50,22 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+LineStarts StartsOfLines(std::initializer_list<LineNo> lines) {
+  LineStarts s;
+  TextReader wf;
+  OpenWorkFile(wf);
+  for (LineNo line : lines) {
+    if (line < 1) continue;
+    SeekLine(wf, line);
+    s.indexed.push_back(wf.Tell());
+    TextReader top;
+    EXPECT_TRUE(top.Open(ed.WorkFilePath));
+    top.SkipLines(line - 1);
+    s.plain.push_back(top.Tell());
+  }
+  return s;
+}
+
 void ThrowEnded(int code) {
   throw ProgramEnded{code};
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ std::string DiffScreens(const ScreenCells& a, const ScreenCells& b);
 void RemoveTree(const std::string& dir);
 // Whether anything stands under the name, a dangling link included.
 bool Exists(const std::string& path);
+
+// For each of the lines (those below 1 left out): where the line index puts
+// its start in WorkFile, and where reading from the top finds it.
+struct LineStarts {
+  std::vector<int64_t> indexed, plain;
+};
+LineStarts StartsOfLines(std::initializer_list<LineNo> lines);
 
 // What SetProgramExit's stand-in throws, so a test sees the exit code
 // without the test program ending.
