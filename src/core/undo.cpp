@@ -185,20 +185,21 @@ void FlushPending() {
   if (!ok) GiveUp();
 }
 
-// A write into the journal; inside a batch, gathered with the ones near it.
+// A write into the journal; inside a batch, gathered with the ones it
+// touches or overlaps (a record's head goes in just before its operations).
+// A write that leaves a gap sends the gathered bytes first: filling the gap
+// would overwrite what the journal already holds there.
 void Put(const void* data, size_t len, uint64_t off) {
   Journal& j = J();
-  constexpr uint64_t kNear = 4096;
   if (!j.batch) {
     if (!PWriteAll(j.fd, data, len, off)) GiveUp();
     return;
   }
-  if (!j.pending.empty() &&
-      (off + kNear < j.pendingOff || off > j.pendingOff + j.pending.size() + kNear))
+  if (!j.pending.empty() && (off + len < j.pendingOff || off > j.pendingOff + j.pending.size()))
     FlushPending();
   if (j.pending.empty()) j.pendingOff = off;
   if (off < j.pendingOff) {
-    j.pending.insert(0, j.pendingOff - off, '\0');
+    j.pending.insert(0, j.pendingOff - off, '\0');  // all of it covered below
     j.pendingOff = off;
   }
   const size_t at = off - j.pendingOff;
